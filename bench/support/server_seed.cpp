@@ -319,8 +319,11 @@ double SeededServer::seed() {
                 check(invoice, "create invoice");
                 const qint64 invoiceId = idOf(invoice, "invoice");
                 if (i % 1000 == 3) {
+                    // Returned the day it was sold: a note takes back GST only
+                    // within the time the law gives, which today may be past.
                     check(runHandler(QStringLiteral("sales"), QStringLiteral("create_credit_note"),
                                      {{QStringLiteral("invoice_id"), invoiceId},
+                                      {QStringLiteral("date"), day},
                                       {QStringLiteral("reason"), QStringLiteral("Returned")}}),
                           "credit note");
                 } else if (credit && i % 2 == 0) {

@@ -35,6 +35,10 @@ void refuseWhileRestoring(ServerStore& store, const Action& action, const Caller
         store.restoreUploads().refuseWhileRestoring(caller.businessId);
 }
 
+bool isDiskFull(const SqliteError& e) {
+    return (e.code() & 0xff) == SQLITE_FULL;
+}
+
 bool isSuccess(int status) {
     return status >= 200 && status < 300;
 }
@@ -243,6 +247,9 @@ Reply Dispatcher::handle(const IncomingRequest& request) {
         // Interrupted by a stop: nothing of it was kept.
         if (e.code() == SQLITE_INTERRUPT && m_store.stopping())
             return enveloped(Reply::failure(503, texts::serverStopping()));
+        // A write that found no room: rolled back whole, as any refusal.
+        if (isDiskFull(e))
+            return enveloped(Reply::failure(507, texts::diskFull()));
         std::fprintf(stderr, "veltrona-server: %s %s failed: %s\n", qPrintable(request.method),
                      qPrintable(request.path), e.what());
     } catch (const std::exception& e) {
@@ -380,6 +387,17 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         }
         if (auto first = kept())
             return *first;
+        // Each of these writes keeps its answer in the transaction that
+        // finishes it; one that did not still answers a resend the same way
+        // (but a new token is never kept).
+        if (!key.isEmpty() && isSuccess(reply.status) && !reply.stream &&
+            !reply.body.contains(QStringLiteral("token")))
+            m_store.locked([&](SqliteDb& db) {
+                db.transaction([&] {
+                    if (!IdempotencyRecords::find(db, caller.userId, caller.businessId, key))
+                        IdempotencyRecords::save(db, caller.userId, caller.businessId, key, reply);
+                });
+            });
         if (!action->isRead() && isSuccess(reply.status) && !ctx.auditRecorded())
             auditOwnLocking(*action, caller, reply);
         return reply;
@@ -399,14 +417,15 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     return runWrite(db, *action, ctx, key);
 }
 
-// Sign-in under the throttle: a waiting account or address is refused before
-// the password is looked at; the outcome counts for the next attempt. No
-// store lock is held here.
+// Sign-in under the throttle: the attempt is counted before the password is
+// looked at, and a waiting login or address is refused there; a right
+// password takes it back, as does a request refused for anything but the
+// password. No store lock is held here.
 Reply Dispatcher::signIn(const IncomingRequest& request, const Action& action,
                          const QJsonObject& body) {
     const QString account = Accounts::emailKey(body.value(QStringLiteral("email")).toString());
-    const qint64 now = m_config.now();
-    if (const qint64 wait = m_throttle.waitFor(account, request.remoteAddress, now); wait > 0) {
+    const QString& address = request.remoteAddress;
+    if (const qint64 wait = m_throttle.attempt(account, address, m_config.now()); wait > 0) {
         throw ApiError(429,
                        QStringLiteral("Too many failed sign-in attempts. Please try again in %1.")
                            .arg(SignInThrottle::waitText(wait)),
@@ -417,14 +436,17 @@ Reply Dispatcher::signIn(const IncomingRequest& request, const Action& action,
     try {
         reply = action.handler(ctx);
     } catch (const ApiError& e) {
-        if (e.status() == 401)
-            m_throttle.recordFailure(account, request.remoteAddress, now);
+        if (e.status() != 401)
+            m_throttle.withdraw(account, address);
+        throw;
+    } catch (...) {
+        m_throttle.withdraw(account, address);
         throw;
     }
-    if (reply.status == 401)
-        m_throttle.recordFailure(account, request.remoteAddress, now);
-    else if (isSuccess(reply.status))
-        m_throttle.recordSuccess(account);
+    if (isSuccess(reply.status))
+        m_throttle.succeeded(account, address);
+    else if (reply.status != 401)
+        m_throttle.withdraw(account, address);
     return reply;
 }
 
@@ -438,12 +460,18 @@ Caller Dispatcher::authenticate(SqliteDb& db, const IncomingRequest& request, co
         // From a read the touch never waits for the write lock: it holds a
         // read connection, and many requests due a touch at once while
         // writes run would hold every one. Skipped, it is made by a later
-        // request; a token lives for weeks unused.
-        if (touch == Touch::OnThisConnection)
-            Accounts::touchToken(db, session->tokenId, now);
-        else if (touch == Touch::OnWriteConnection)
-            m_store.lockedIfFree(
-                [&](SqliteDb& w) { Accounts::touchToken(w, session->tokenId, now); });
+        // request; a token lives for weeks unused. So is one the disk has
+        // no room for: reads go on answering on a full disk.
+        try {
+            if (touch == Touch::OnThisConnection)
+                Accounts::touchToken(db, session->tokenId, now);
+            else if (touch == Touch::OnWriteConnection)
+                m_store.lockedIfFree(
+                    [&](SqliteDb& w) { Accounts::touchToken(w, session->tokenId, now); });
+        } catch (const SqliteError& e) {
+            if (!isDiskFull(e))
+                throw;
+        }
     }
     Caller caller{session->userId, session->businessId, session->tokenId, Role::staff};
     if (caller.businessId > 0) {
@@ -467,51 +495,63 @@ Caller Dispatcher::authenticate(SqliteDb& db, const IncomingRequest& request, co
 
 Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ctx,
                            const QString& key) {
-    return db.transaction([&]() -> Reply {
-        if (!key.isEmpty()) {
-            if (auto stored =
-                    IdempotencyRecords::find(db, ctx.caller.userId, ctx.caller.businessId, key))
-                return *stored;
-        }
-        // A refusal undoes the action's changes and is not recorded: a retry
-        // with the same key runs the write again. Only a success is replayed.
-        db.exec(QStringLiteral("SAVEPOINT action"));
-        // Every accepted write of a business leaves one audit row, in this
-        // transaction: a refusal rolls it back with the write.
-        const qint64 business = ctx.caller.businessId;
-        const AuditTarget target =
-            business > 0 ? AuditLog::before(db, business, action.module, action.action,
-                                            RequestValues::namedRecordId(
-                                                ctx.body, ctx.query,
-                                                AuditLog::targetKeys(action.module, action.action)))
-                         : AuditTarget{};
+    // A refusal undoes the whole transaction and is not recorded: a retry
+    // with the same key runs the write again. Only a success is replayed.
+    // Rolled back whole, not back to a savepoint and then committed: the
+    // engine we build with (3.40) can commit a transaction that spilled
+    // pages into the log and then went back to a savepoint with frames its
+    // recovery drops, and every commit after them (ServerStore::open).
+    struct Refused {
         Reply reply;
-        try {
-            reply = enveloped(action.handler(ctx));
-        } catch (const ApiError& e) {
-            reply = enveloped(e.reply());
-        } catch (const MoneyError& e) {
-            reply = enveloped(Reply::failure(422, e.text()));
-        } catch (const SqliteError& e) {
-            // A write that reached a closed period, in whichever module.
-            if (!BooksLock::isRefusal(e))
-                throw;
-            db.exec(QStringLiteral("ROLLBACK TO action"));
-            reply = enveloped(
-                Reply::failure(422, BooksLock::refusalText(BooksLock::lockedUntil(db, business))));
-        }
-        if (!isSuccess(reply.status))
-            db.exec(QStringLiteral("ROLLBACK TO action"));
-        else if (business > 0)
-            AuditLog::record(
-                db, business, ctx.caller.userId,
-                AuditLog::describe(db, business, action.module, action.action, reply.body, target),
-                m_config.now());
-        db.exec(QStringLiteral("RELEASE action"));
-        if (!key.isEmpty() && isSuccess(reply.status))
-            IdempotencyRecords::save(db, ctx.caller.userId, ctx.caller.businessId, key, reply);
-        return reply;
-    });
+        bool booksLocked = false;
+    };
+    const qint64 business = ctx.caller.businessId;
+    try {
+        return db.transaction([&]() -> Reply {
+            if (!key.isEmpty()) {
+                if (auto stored =
+                        IdempotencyRecords::find(db, ctx.caller.userId, ctx.caller.businessId, key))
+                    return *stored;
+            }
+            // Every accepted write of a business leaves one audit row, in
+            // this transaction.
+            const AuditTarget target =
+                business > 0
+                    ? AuditLog::before(db, business, action.module, action.action,
+                                       RequestValues::namedRecordId(
+                                           ctx.body, ctx.query,
+                                           AuditLog::targetKeys(action.module, action.action)))
+                    : AuditTarget{};
+            Reply reply;
+            try {
+                reply = enveloped(action.handler(ctx));
+            } catch (const ApiError& e) {
+                reply = enveloped(e.reply());
+            } catch (const MoneyError& e) {
+                reply = enveloped(Reply::failure(422, e.text()));
+            } catch (const SqliteError& e) {
+                // A write that reached a closed period, in whichever module.
+                if (!BooksLock::isRefusal(e))
+                    throw;
+                throw Refused{Reply(), true};
+            }
+            if (!isSuccess(reply.status))
+                throw Refused{reply};
+            if (business > 0)
+                AuditLog::record(db, business, ctx.caller.userId,
+                                 AuditLog::describe(db, business, action.module, action.action,
+                                                    reply.body, target),
+                                 m_config.now());
+            if (!key.isEmpty())
+                IdempotencyRecords::save(db, ctx.caller.userId, ctx.caller.businessId, key, reply);
+            return reply;
+        });
+    } catch (const Refused& refused) {
+        if (!refused.booksLocked)
+            return refused.reply;
+        return enveloped(
+            Reply::failure(422, BooksLock::refusalText(BooksLock::lockedUntil(db, business))));
+    }
 }
 
 // Actions that take the lock themselves and wrote no row in their own

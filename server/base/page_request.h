@@ -10,12 +10,24 @@ namespace srv {
 inline constexpr qint64 kMaxPageRows = 500;
 
 // The page of a list a request asks for, from its `page` and `limit` query
-// values.
+// values. Any page number from 1 is taken; one past the last page reads no
+// rows, however large (its offset is held below kMaxOffset, never wrapped).
 struct PageRequest {
+    // Beyond any list's rows, and exact as a JSON number and in SQL.
+    static constexpr qint64 kMaxOffset = qint64(1) << 53;
+
     qint64 page = 1;
     qint64 limit = kMaxPageRows;  // 0: every row (PageRules::everyRowUnasked)
 
-    qint64 offset() const { return (page - 1) * limit; }
+    // The rows before the page: (page − 1) × limit, or kMaxOffset when that
+    // is more.
+    qint64 offset() const {
+        if (limit <= 0)
+            return 0;
+        return page - 1 >= kMaxOffset / limit ? kMaxOffset : (page - 1) * limit;
+    }
+    // Whether the page starts past the last of `total` rows.
+    bool pastEnd(qint64 total) const { return limit > 0 && offset() >= total && page > 1; }
 };
 
 // How an action reads `page` and `limit`. The defaults are those of every

@@ -87,6 +87,11 @@ inline QString serverError() {
 inline QString serverStopping() {
     return QStringLiteral("The server is stopping. Please try again in a moment.");
 }
+inline QString diskFull() {
+    return QStringLiteral(
+        "The server's disk is full, so nothing was saved. Free some space on "
+        "the server, then try again.");
+}
 }  // namespace texts
 
 }  // namespace srv

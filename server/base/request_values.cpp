@@ -143,6 +143,10 @@ qsizetype RequestValues::maxLength(const QString& key) {
     return l ? l->max : kDefaultTextLimit;
 }
 
+Money RequestValues::largestFigure() {
+    return kLargestFigure;
+}
+
 std::optional<qint64> RequestValues::nonNegativePaise(const QJsonValue& value,
                                                       const QString& invalidMessage,
                                                       const QString& negativeMessage) {
@@ -211,6 +215,23 @@ std::optional<qint64> RequestValues::integerFromText(const QString& text,
     if (!pattern.match(t).hasMatch())
         throw ApiError(422, invalidMessage);
     return t.section(QLatin1Char('.'), 0, 0).toLongLong();
+}
+
+std::optional<bool> RequestValues::flag(const QJsonValue& value, const QString& key) {
+    if (isBlank(value))
+        return std::nullopt;
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble() && (value.toDouble() == 0 || value.toDouble() == 1))
+        return value.toDouble() == 1;
+    if (value.isString()) {
+        const QString t = value.toString().trimmed().toLower();
+        if (t == QLatin1String("1") || t == QLatin1String("true"))
+            return true;
+        if (t == QLatin1String("0") || t == QLatin1String("false"))
+            return false;
+    }
+    throw ApiError(422, QStringLiteral("%1 must be true or false.").arg(labelOf(key)));
 }
 
 std::optional<qint64> RequestValues::recordId(const QJsonValue& value) {

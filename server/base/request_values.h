@@ -35,6 +35,9 @@ public:
     // limit per known field (name 200, phone 30, notes 2000, …), 1000 for
     // any other.
     static qsizetype maxLength(const QString& key);
+    // The largest figure any amount, rate or quantity may have, either
+    // way of zero: ₹10,000 crore.
+    static Money largestFigure();
 
     // An amount that may not be below zero, checked as sent (−0.001 is
     // refused, not rounded to 0 first), then in whole paise.
@@ -55,6 +58,11 @@ public:
     static std::optional<qint64> integer(const QJsonValue& value, const QString& invalidMessage);
     static std::optional<qint64> integerFromText(const QString& text,
                                                  const QString& invalidMessage);
+
+    // A yes-or-no value: true or false, 1 or 0, as JSON or as text ("true",
+    // "0", any case). Missing, null or blank → none; anything else is refused
+    // with "<Label> must be true or false."
+    static std::optional<bool> flag(const QJsonValue& value, const QString& key);
 
     // A record's id: a whole number from 1, as a JSON number or as text;
     // none for anything else (never refused).

@@ -9,6 +9,12 @@ namespace {
 // every key that is not waiting: memory stays bounded under a flood of
 // made-up addresses.
 constexpr qsizetype kMaxKeys = 50000;
+
+qint64 waitAfter(int over) {
+    qint64 wait = SignInThrottle::kFirstWaitSeconds;
+    for (int i = 1; i < over && wait < SignInThrottle::kMaxWaitSeconds; ++i) wait *= 2;
+    return std::min(wait, SignInThrottle::kMaxWaitSeconds);
+}
 }  // namespace
 
 QString SignInThrottle::waitText(qint64 seconds) {
@@ -24,13 +30,8 @@ qint64 SignInThrottle::waitOf(const QHash<QString, Entry>& map, const QString& k
     return std::max<qint64>(0, it->blockedUntil - now);
 }
 
-qint64 SignInThrottle::waitFor(const QString& emailKey, const QString& address, qint64 now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return std::max(waitOf(m_accounts, emailKey, now), waitOf(m_addresses, address, now));
-}
-
-void SignInThrottle::fail(QHash<QString, Entry>& map, const QString& key, int freeFailures,
-                          qint64 now) {
+SignInThrottle::Entry& SignInThrottle::count(QHash<QString, Entry>& map, const QString& key,
+                                             qint64 now) {
     if (map.size() >= kMaxKeys && !map.contains(key))
         prune(map, now);
     Entry& e = map[key];
@@ -38,12 +39,28 @@ void SignInThrottle::fail(QHash<QString, Entry>& map, const QString& key, int fr
         e = Entry{};
     ++e.failures;
     e.lastFailure = now;
-    const int over = e.failures - freeFailures;
-    if (over > 0) {
-        qint64 wait = kFirstWaitSeconds;
-        for (int i = 1; i < over && wait < kMaxWaitSeconds; ++i) wait *= 2;
-        e.blockedUntil = now + std::min(wait, kMaxWaitSeconds);
-    }
+    return e;
+}
+
+void SignInThrottle::block(Entry& e, int over, qint64 from) {
+    e.blockedUntil = over > 0 ? from + waitAfter(over) : 0;
+}
+
+SignInThrottle::Entry* SignInThrottle::takeBack(QHash<QString, Entry>& map, const QString& key) {
+    const auto it = map.find(key);
+    if (it == map.end())
+        return nullptr;
+    if (--it->failures > 0)
+        return &*it;
+    map.erase(it);
+    return nullptr;
+}
+
+int SignInThrottle::pairOver(const Entry& at, const Entry* login) {
+    // A login others are guessing at makes an address wait from its own
+    // first failure there, longer with each of its own: never before it failed.
+    const int loginOver = login ? login->failures - kFreeAccountFailures : 0;
+    return std::max(at.failures - kFreeAccountFailures, std::min(loginOver, at.failures));
 }
 
 void SignInThrottle::prune(QHash<QString, Entry>& map, qint64 now) {
@@ -53,15 +70,33 @@ void SignInThrottle::prune(QHash<QString, Entry>& map, qint64 now) {
         map.removeIf([&](const auto& it) { return it.value().blockedUntil <= now; });
 }
 
-void SignInThrottle::recordFailure(const QString& emailKey, const QString& address, qint64 now) {
+qint64 SignInThrottle::attempt(const QString& emailKey, const QString& address, qint64 now) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    fail(m_accounts, emailKey, kFreeAccountFailures, now);
-    fail(m_addresses, address, kFreeAddressFailures, now);
+    const QString pair = pairKey(emailKey, address);
+    const qint64 wait = std::max(waitOf(m_addresses, address, now), waitOf(m_pairs, pair, now));
+    const Entry& login = count(m_logins, emailKey, now);
+    Entry& from = count(m_addresses, address, now);
+    block(from, from.failures - kFreeAddressFailures, from.lastFailure);
+    Entry& at = count(m_pairs, pair, now);
+    block(at, pairOver(at, &login), at.lastFailure);
+    return wait;
 }
 
-void SignInThrottle::recordSuccess(const QString& emailKey) {
+void SignInThrottle::succeeded(const QString& emailKey, const QString& address) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_accounts.remove(emailKey);
+    m_logins.remove(emailKey);
+    m_pairs.remove(pairKey(emailKey, address));
+    if (Entry* from = takeBack(m_addresses, address))
+        block(*from, from->failures - kFreeAddressFailures, from->lastFailure);
+}
+
+void SignInThrottle::withdraw(const QString& emailKey, const QString& address) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Entry* login = takeBack(m_logins, emailKey);
+    if (Entry* at = takeBack(m_pairs, pairKey(emailKey, address)))
+        block(*at, pairOver(*at, login), at->lastFailure);
+    if (Entry* from = takeBack(m_addresses, address))
+        block(*from, from->failures - kFreeAddressFailures, from->lastFailure);
 }
 
 }  // namespace srv

@@ -6,15 +6,24 @@
 
 namespace srv {
 
-// Failed sign-ins slow down guessing: after a few failures for one account
-// (by e-mail address, known or not) or from one client address, each further
-// failure makes the next attempt wait longer, doubling up to a ceiling. A
-// waiting attempt is refused at once (429) without checking the password, so
-// it costs no hashing and holds no worker. Kept in memory: a restart forgets it.
+// Failed sign-ins slow down guessing. Every attempt is counted as a failure
+// the moment it arrives, before its password is checked, so guesses sent
+// together count one by one, as guesses sent in turn do; a right password
+// takes its attempt back. After a few failures for one login (by e-mail
+// address, known or not), from one client address at it, or from one client
+// address at any login, each further attempt from there makes the next wait
+// longer, doubling up to a ceiling. A login's failures from all addresses
+// make the first wait of an address that fails at it longer, but never hold
+// back an address that has not failed at it: the login's holder signs in
+// from their own address while someone else guesses. An attempt made while
+// its address waits is refused at once (429) without checking the password,
+// so it costs no hashing and holds no worker; it counts all the same. Kept in
+// memory: a restart forgets it.
 class SignInThrottle {
 public:
-    // Failures allowed before the waits start. An address gets more: an
-    // office may share one.
+    // Failures allowed before the waits start: for a login (from one
+    // address, and its first wait from any), and for an address at any
+    // login, which gets more: an office may share one.
     static constexpr int kFreeAccountFailures = 5;
     static constexpr int kFreeAddressFailures = 20;
     static constexpr qint64 kFirstWaitSeconds = 2;
@@ -27,11 +36,17 @@ public:
         return module == QLatin1String("auth") && action == QLatin1String("login");
     }
 
-    // Seconds until the account (e-mail key) or the address may try again; 0: now.
-    qint64 waitFor(const QString& emailKey, const QString& address, qint64 now);
-    void recordFailure(const QString& emailKey, const QString& address, qint64 now);
-    // A correct password clears the account's failures (not the address's).
-    void recordSuccess(const QString& emailKey);
+    // Counts an attempt at the login (e-mail key) from the address as a
+    // failure, before its password is checked. Answers 0 when the password
+    // may be checked now, else the seconds the address must wait (the
+    // attempt is then refused, and stays counted).
+    qint64 attempt(const QString& emailKey, const QString& address, qint64 now);
+    // The password was right: the attempt is taken back, and the login's
+    // failures are forgotten, from this address and in all.
+    void succeeded(const QString& emailKey, const QString& address);
+    // The password was not checked after all (the request was refused for
+    // something else): the attempt is taken back.
+    void withdraw(const QString& emailKey, const QString& address);
     // "45 seconds", "3 minutes": how long a refused attempt is told to wait.
     static QString waitText(qint64 seconds);
 
@@ -41,13 +56,24 @@ private:
         qint64 lastFailure = 0;
         qint64 blockedUntil = 0;
     };
+    static QString pairKey(const QString& emailKey, const QString& address) {
+        return emailKey + QLatin1Char('\n') + address;
+    }
     static qint64 waitOf(const QHash<QString, Entry>& map, const QString& key, qint64 now);
-    static void fail(QHash<QString, Entry>& map, const QString& key, int freeFailures, qint64 now);
+    // The entry counted one more failure; a forgotten one starts again.
+    static Entry& count(QHash<QString, Entry>& map, const QString& key, qint64 now);
+    // The entry waits as its failures over the free ones say, from `from`.
+    static void block(Entry& entry, int over, qint64 from);
+    // One failure fewer: the entry, none when it has none left.
+    static Entry* takeBack(QHash<QString, Entry>& map, const QString& key);
+    // The failures over the free ones an address's entry at a login waits for.
+    static int pairOver(const Entry& at, const Entry* login);
     static void prune(QHash<QString, Entry>& map, qint64 now);
 
     std::mutex m_mutex;
-    QHash<QString, Entry> m_accounts;
-    QHash<QString, Entry> m_addresses;
+    QHash<QString, Entry> m_logins;     // a login's failures from every address
+    QHash<QString, Entry> m_addresses;  // an address's failures at every login
+    QHash<QString, Entry> m_pairs;      // a login's failures from one address
 };
 
 }  // namespace srv

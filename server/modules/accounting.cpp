@@ -61,7 +61,7 @@ Reply outstanding(ActionContext& ctx) {
     const qint64 total = sums.first().value(QStringLiteral("parties")).toLongLong();
     const qint64 sum = sums.first().value(QStringLiteral("due")).toLongLong();
     QVariantList pageParams = params;
-    pageParams << (p.limit == 0 ? qint64(-1) : p.limit) << (p.page - 1) * p.limit;
+    pageParams << (p.limit == 0 ? qint64(-1) : p.limit) << p.offset();
     QJsonArray data;
     for (const QVariantMap& r :
          db.query(QStringLiteral("SELECT id, name, phone, gstin, opening_balance_paise, "
@@ -100,8 +100,7 @@ Reply dayBook(ActionContext& ctx) {
     const QString date = sales::isoDate(ctx.param(QStringLiteral("date")), sales::today(ctx),
                                         QStringLiteral("Date must be YYYY-MM-DD"));
     const PageRequest p = paging(ctx);
-    const DayMoves day =
-        bookMovesOfDay(ctx.db(), ctx.caller.businessId, date, (p.page - 1) * p.limit, p.limit);
+    const DayMoves day = bookMovesOfDay(ctx.db(), ctx.caller.businessId, date, p.offset(), p.limit);
     return Reply::ok(QStringLiteral("OK"),
                      {{QStringLiteral("entries"), day.rows},
                       {QStringLiteral("data"), day.rows},

@@ -132,8 +132,11 @@ Reply summary(ActionContext& ctx) {
 // by head, as the output and input tax accounts moved; then the electronic
 // credit ledger of the month (Figures::gstLedger): the credit brought
 // forward from the month before, what the set-off in the legal order paid
-// through credit and in cash, and the credit carried forward. net_tax is
-// the cash.
+// through credit and in cash, and the credit carried forward; apart from
+// the credit, by head, the negative liability: tax that credit notes took
+// back beyond the tax of their head (brought forward from earlier months
+// and the month's own), what of it paid the month's tax of its head before
+// any credit or cash, and what is carried forward. net_tax is the cash.
 Reply gstReports(ActionContext& ctx) {
     const Month m = monthOf(ctx);
     SqliteDb& db = ctx.db();
@@ -186,11 +189,17 @@ Reply gstReports(ActionContext& ctx) {
         {QStringLiteral("total_itc"), rupees(itc.tax())},
         {QStringLiteral("itc_brought_forward"), rupees(ledger.broughtForward.tax())},
         {QStringLiteral("itc_carried_forward"), rupees(ledger.paid.creditLeft.tax())},
+        {QStringLiteral("negative_brought_forward"), rupees(ledger.notesBroughtForward.tax())},
+        {QStringLiteral("negative_carried_forward"), rupees(ledger.paid.notesLeft.tax())},
         {QStringLiteral("credit_ledger"),
-         QJsonObject{{QStringLiteral("brought_forward"), heads(ledger.broughtForward)},
-                     {QStringLiteral("paid_through_credit"), heads(ledger.paid.throughCredit)},
-                     {QStringLiteral("paid_in_cash"), heads(ledger.paid.cash)},
-                     {QStringLiteral("carried_forward"), heads(ledger.paid.creditLeft)}}},
+         QJsonObject{
+             {QStringLiteral("brought_forward"), heads(ledger.broughtForward)},
+             {QStringLiteral("negative_brought_forward"), heads(ledger.notesBroughtForward)},
+             {QStringLiteral("paid_through_negative"), heads(ledger.paid.throughNotes)},
+             {QStringLiteral("paid_through_credit"), heads(ledger.paid.throughCredit)},
+             {QStringLiteral("paid_in_cash"), heads(ledger.paid.cash)},
+             {QStringLiteral("carried_forward"), heads(ledger.paid.creditLeft)},
+             {QStringLiteral("negative_carried_forward"), heads(ledger.paid.notesLeft)}}},
         {QStringLiteral("net_tax"), rupees(ledger.paid.cash.tax())},
     };
     return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("month"), m.first.month()},

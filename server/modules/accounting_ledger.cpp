@@ -331,7 +331,7 @@ Reply ledger(ActionContext& ctx) {
 
     // The rows as JSON text, written once and sent under both readers' keys.
     std::string entries = "[";
-    const qint64 offset = (pageNo - 1) * rows;
+    const qint64 offset = asked.offset();
     if (offset < total) {
         SqlRows page(db, vendor ? vendorPage(moves) : customerPage(moves),
                      {partyId, from, last, rows, offset});

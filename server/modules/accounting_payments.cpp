@@ -232,7 +232,8 @@ Reply addPayment(ActionContext& ctx) {
                                            QStringLiteral("TDS rate must be a number"));
     if (rate && (rate->isNegative() || *rate > Money(100)))
         throw ApiError(422, QStringLiteral("TDS rate must be from 0 to 100"));
-    const bool advance = sales::flag(body.value(QStringLiteral("is_advance")));
+    const bool advance =
+        sales::flag(body.value(QStringLiteral("is_advance")), QStringLiteral("is_advance"));
     const QString date = isoDate(body.value(QStringLiteral("date")), today(ctx),
                                  QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     const QString mode = sales::paidMode(body, QStringLiteral("payment_mode"));
@@ -449,7 +450,7 @@ Reply listPayments(ActionContext& ctx) {
                           partyColumn, inParties, live);
         params << partyIds;
     }
-    params << limit << (page - 1) * limit;
+    params << limit << asked.offset();
     const QList<QVariantMap> keys =
         db.query(own + QStringLiteral(" UNION ALL ") + others +
                      QStringLiteral(" ORDER BY date DESC, id DESC, src LIMIT ? OFFSET ?"),

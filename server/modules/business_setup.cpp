@@ -19,7 +19,6 @@ namespace srv {
 namespace {
 
 // Decoded size limit of one logo or signature image.
-constexpr qsizetype kMaxImageBytes = 1024 * 1024;
 
 struct Image {
     QByteArray data;

@@ -111,7 +111,7 @@ Reply listCheques(ActionContext& ctx) {
             QStringLiteral("FROM cheques INDEXED BY cheques_search WHERE ") + where;
         // One pass: the page's ids with the count and total of every match.
         QVariantList pageParams = params;
-        pageParams << limit << (page - 1) * limit;
+        pageParams << limit << asked.offset();
         const QList<QVariantMap> hits = db.query(
             QStringLiteral("SELECT id, COUNT(*) OVER () AS n, SUM(amount_paise) OVER () AS p %1 "
                            "ORDER BY cheque_date DESC, id DESC LIMIT ? OFFSET ?")

@@ -39,7 +39,6 @@ constexpr int kMaxIds = 500;
 // The most the portals allow a round-off to be, in paise.
 constexpr qint64 kMaxRoundOffPaise = 9999;
 constexpr int kIrnLength = 64;
-constexpr int kMaxSignedQrLength = 8000;
 constexpr int kMaxAckDigits = 20;
 
 qint64 number(const QVariantMap& r, const char* column) {

@@ -141,14 +141,30 @@ Comparison compare(const gstr2b::PortalInvoice& p, const Bill& bill) {
         parts << QStringLiteral("Taxable differs by ") + rupeeText(taxableDiff);
     if (beyondTolerance(taxDiff))
         parts << QStringLiteral("Tax differs by ") + rupeeText(taxDiff);
-    const bool amountsDiffer = !parts.isEmpty();
-    const bool headsDiffer = beyondTolerance(p.igstPaise - bill.igst) ||
-                             beyondTolerance(p.cgstPaise - bill.cgst) ||
-                             beyondTolerance(p.sgstPaise - bill.sgst);
+    // The heads differ when one side charges a head the other does not
+    // (beyond the tolerance); the same heads at other amounts are an amount
+    // difference, said head by head where the total alone does not say it.
+    const std::tuple<const char*, qint64, qint64> heads[] = {{"IGST", p.igstPaise, bill.igst},
+                                                             {"CGST", p.cgstPaise, bill.cgst},
+                                                             {"SGST", p.sgstPaise, bill.sgst}};
+    bool headsDiffer = false;
+    QStringList headAmounts;
+    for (const auto& [name, portal, book] : heads) {
+        if (!beyondTolerance(portal - book))
+            continue;
+        if ((portal != 0) != (book != 0))
+            headsDiffer = true;
+        headAmounts << QLatin1String(name) + QStringLiteral(" differs by ") +
+                           rupeeText(portal - book);
+    }
     if (headsDiffer)
         parts << QStringLiteral("Tax heads differ: supplier charged %1, your bill has %2")
                      .arg(headsText(p.igstPaise, p.cgstPaise, p.sgstPaise),
                           headsText(bill.igst, bill.cgst, bill.sgst));
+    else if (!beyondTolerance(taxDiff))
+        parts << headAmounts;
+    const bool amountsDiffer = beyondTolerance(taxableDiff) || beyondTolerance(taxDiff) ||
+                               (!headsDiffer && !headAmounts.isEmpty());
     return {amountsDiffer ? kMismatch
             : headsDiffer ? kHeadDiffers
                           : kMatched,
@@ -469,12 +485,16 @@ Reply gstr9(ActionContext& ctx) {
     for (const NoteGst::Note& n : debits) debitAmount += n.split.value();
 
     // Table 9: what the year's monthly returns paid, each month's set-off
-    // starting from the credit the month before left (Figures::gstLedger).
+    // starting from the credit the month before left and the tax earlier
+    // notes took back beyond their head's tax (Figures::gstLedger). What a
+    // month made payable is its tax once those notes paid their part, so the
+    // cash is the payable less the credit used, whatever a month's notes
+    // took back or the year's end carried.
     Figures::GstSums payable, throughCredit, cash;
     for (const Figures::GstLedgerMonth& month :
          Figures::gstLedger(db, business, first.toString(QStringLiteral("yyyy-MM")),
                             QDate(fy + 1, 3, 1).toString(QStringLiteral("yyyy-MM")))) {
-        payable += month.tax;
+        payable += month.payable();
         throughCredit += month.paid.throughCredit;
         cash += month.paid.cash;
     }
@@ -618,7 +638,7 @@ Reply tdsRegister(ActionContext& ctx) {
                QStringLiteral("SELECT date, bill_number, vendor_invoice, party_name, party_gstin, "
                               "tds_section, tds_rate_micro, subtotal_paise, tds_amount_paise ") +
                    from + QStringLiteral(" ORDER BY date, id LIMIT ? OFFSET ?"),
-               {ctx.caller.businessId, span.from, span.to, limit, (page - 1) * limit});
+               {ctx.caller.businessId, span.from, span.to, limit, asked.offset()});
         while (r.next()) {
             data.append(filled(shape, {{QLatin1String("date"), r.text(0)},
                                        {QLatin1String("invoice_number"), r.text(1)},

@@ -98,15 +98,23 @@ SeriesMap invoiceSeries(SqliteDb& db, qint64 business, const QString& month) {
 }
 
 // The documents of a table dated in the month: `number` and `cancelled`
-// are its columns' SQL.
+// are its columns' SQL. With them the numbers of its `kind` issued in the
+// month and withdrawn since (the document deleted), each as one issued and
+// cancelled; a number a document of the table carries again counts once,
+// as that document.
 SeriesMap readSeries(SqliteDb& db, qint64 business, const Reading& r, const char* table,
-                     const char* number, const char* cancelled) {
+                     const char* number, const char* cancelled, const char* kind) {
     SeriesMap map;
-    SqlRows rows(db,
-                 QStringLiteral("SELECT %1, %2 FROM %3 WHERE business_id = ? "
-                                "AND date BETWEEN ? AND ?")
-                     .arg(QLatin1String(number), QLatin1String(cancelled), QLatin1String(table)),
-                 {business, r.from, r.to});
+    SqlRows rows(
+        db,
+        QStringLiteral("SELECT %1, %2 FROM %3 WHERE business_id = ?1 AND date BETWEEN ?2 AND ?3 "
+                       "UNION ALL "
+                       "SELECT DISTINCT w.number, 1 FROM withdrawn_document_numbers w "
+                       "WHERE w.business_id = ?1 AND w.kind = ?4 AND w.date BETWEEN ?2 AND ?3 "
+                       "AND NOT EXISTS (SELECT 1 FROM %3 d WHERE d.business_id = ?1 "
+                       "AND d.%1 = w.number COLLATE NOCASE)")
+            .arg(QLatin1String(number), QLatin1String(cancelled), QLatin1String(table)),
+        {business, r.from, r.to, QLatin1String(kind)});
     while (rows.next()) addNumber(map, rows.text(0), rows.integer(1) != 0);
     return map;
 }
@@ -150,13 +158,14 @@ std::string docIssueSection(SqliteDb& db, qint64 business, const Reading& r) {
     putKind(kinds, 1, "Invoices for outward supply", invoiceSeries(db, business, r.month.key()));
     // The books' debit notes are a buyer's, raised on its vendors for goods
     // sent back: no document of an outward supply, so not listed here (the
-    // vendor's own credit note is). A note deleted is gone from the books:
-    // none is counted cancelled.
+    // vendor's own credit note is). A note or challan deleted leaves its
+    // number issued and cancelled, so the range, the total, the cancelled
+    // and the net always add up.
     putKind(kinds, 5, "Credit Note",
-            readSeries(db, business, r, "credit_notes", "credit_number", "0"));
-    putKind(
-        kinds, 12, "Delivery Challan in cases other than by way of supply",
-        readSeries(db, business, r, "delivery_challans", "challan_number", "status = 'CANCELLED'"));
+            readSeries(db, business, r, "credit_notes", "credit_number", "0", "credit_note"));
+    putKind(kinds, 12, "Delivery Challan in cases other than by way of supply",
+            readSeries(db, business, r, "delivery_challans", "challan_number",
+                       "status = 'CANCELLED'", "challan"));
     kinds += ']';
     return "{\"doc_det\":" + kinds + '}';
 }

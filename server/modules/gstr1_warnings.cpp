@@ -69,7 +69,8 @@ public:
              NoteGst::unnamedCreditNotes(m_db, m_business, m_r.from, m_r.to))
             warn(QStringLiteral("Credit note %1 names no invoice: it is booked without GST and "
                                 "left out of the return. To take back GST, enter the invoice "
-                                "number as its reference.")
+                                "number as its reference (a note may do so up to 30 November "
+                                "after the invoice's financial year).")
                      .arg(number));
     }
 

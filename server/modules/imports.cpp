@@ -208,8 +208,9 @@ ProductRow readProductRow(const QJsonObject& row) {
     p.unit = RequestValues::text(row, QStringLiteral("unit")).trimmed();
     p.hsnCode = RequestValues::text(row, QStringLiteral("hsn_code")).trimmed();
     p.category = RequestValues::text(row, QStringLiteral("category")).trimmed();
-    if (p.category.size() > 100)
-        throw ApiError(422, QStringLiteral("Category name is too long (100 characters at most)"));
+    if (p.category.size() > kMaxCategoryNameLength)
+        throw ApiError(422, QStringLiteral("Category name is too long (%1 characters at most)")
+                                .arg(kMaxCategoryNameLength));
     return p;
 }
 

@@ -157,15 +157,6 @@ qint64 paiseOf(const Money& m, const QString& label) {
     }
 }
 
-// Stock tracking is off only for "0"; batch and serial tracking are on only
-// for "1" (the text forms the product form sends).
-bool flagOffOnlyForZero(const QJsonValue& v) {
-    return RequestValues::text(v, QStringLiteral("track_stock")).trimmed() != QLatin1String("0");
-}
-bool flagOnOnlyForOne(const QJsonValue& v, const QString& key) {
-    return RequestValues::text(v, key).trimmed() == QLatin1String("1");
-}
-
 QString customFieldsText(const QJsonValue& v) {
     QJsonObject object;
     if (v.isObject()) {
@@ -277,14 +268,19 @@ void readBody(ActionContext& ctx, ProductFields& f) {
                               QStringLiteral("Wholesale minimum quantity"));
         f.wholesaleMinMicro = m ? m->units() : 0;
     }
+    // Stock is tracked unless asked otherwise; batches and serials only when asked.
     if (has("track_stock"))
-        f.trackStock = flagOffOnlyForZero(b.value(QStringLiteral("track_stock")));
+        f.trackStock = RequestValues::flag(b.value(QStringLiteral("track_stock")),
+                                           QStringLiteral("track_stock"))
+                           .value_or(true);
     if (has("track_batch"))
-        f.trackBatch =
-            flagOnOnlyForOne(b.value(QStringLiteral("track_batch")), QStringLiteral("track_batch"));
+        f.trackBatch = RequestValues::flag(b.value(QStringLiteral("track_batch")),
+                                           QStringLiteral("track_batch"))
+                           .value_or(false);
     if (has("track_serial"))
-        f.trackSerial = flagOnOnlyForOne(b.value(QStringLiteral("track_serial")),
-                                         QStringLiteral("track_serial"));
+        f.trackSerial = RequestValues::flag(b.value(QStringLiteral("track_serial")),
+                                            QStringLiteral("track_serial"))
+                            .value_or(false);
     if (has("custom_fields"))
         f.customFields = customFieldsText(b.value(QStringLiteral("custom_fields")));
 }
@@ -465,8 +461,9 @@ QString categoryName(const ActionContext& ctx) {
     const QString name = trimmed(ctx.body, QStringLiteral("name"));
     if (name.isEmpty())
         throw ApiError(422, QStringLiteral("Category name is required"));
-    if (name.size() > 100)
-        throw ApiError(422, QStringLiteral("Category name is too long (100 characters at most)"));
+    if (name.size() > kMaxCategoryNameLength)
+        throw ApiError(422, QStringLiteral("Category name is too long (%1 characters at most)")
+                                .arg(kMaxCategoryNameLength));
     return name;
 }
 
@@ -554,10 +551,12 @@ UnitText unitText(const ActionContext& ctx) {
                trimmed(ctx.body, QStringLiteral("symbol"))};
     if (u.name.isEmpty())
         throw ApiError(422, QStringLiteral("Unit name is required"));
-    if (u.name.size() > 20)
-        throw ApiError(422, QStringLiteral("Unit name is too long (20 characters at most)"));
-    if (u.symbol.size() > 20)
-        throw ApiError(422, QStringLiteral("Unit symbol is too long (20 characters at most)"));
+    if (u.name.size() > kMaxUnitTextLength)
+        throw ApiError(422, QStringLiteral("Unit name is too long (%1 characters at most)")
+                                .arg(kMaxUnitTextLength));
+    if (u.symbol.size() > kMaxUnitTextLength)
+        throw ApiError(422, QStringLiteral("Unit symbol is too long (%1 characters at most)")
+                                .arg(kMaxUnitTextLength));
     return u;
 }
 

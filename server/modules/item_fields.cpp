@@ -32,13 +32,9 @@ Reply listItemFields(ActionContext& ctx) {
     return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), storedFields(ctx)}});
 }
 
-// Printed for true, 1 and "1"; anything else is not printed.
+// Printed when asked (RequestValues::flag); not when left out.
 bool printFlag(const QJsonValue& v) {
-    if (v.isBool())
-        return v.toBool();
-    if (v.isDouble())
-        return v.toDouble() == 1;
-    return v.isString() && v.toString().trimmed() == QLatin1String("1");
+    return RequestValues::flag(v, QStringLiteral("show_on_invoice")).value_or(false);
 }
 
 Reply saveItemFields(ActionContext& ctx) {

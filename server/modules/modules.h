@@ -1,17 +1,13 @@
 #pragma once
 
+#include "base/field_limits.h"
+
 #include <QJsonArray>
 #include <QString>
 
 class SqliteDb;
 
 namespace srv {
-
-// The extra named fields every product of a business may carry: how many a
-// business defines, and how long a name and a product's value may be.
-constexpr int kMaxItemFields = 10;
-constexpr int kMaxItemFieldNameLength = 60;
-constexpr int kMaxItemFieldValueLength = 255;
 
 class ActionRegistry;
 class ServerStore;

@@ -9,15 +9,6 @@
 
 namespace srv {
 
-namespace {
-
-// A page beyond the end: no query needed (and no offset overflow).
-bool pastEnd(const PageRequest& p, qint64 total) {
-    return (p.page - 1) > total / p.limit;
-}
-
-}  // namespace
-
 QString likePattern(const QString& text) {
     QString escaped = text;
     escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
@@ -35,7 +26,7 @@ Reply pagedList(ActionContext& ctx, const QString& columns, const QString& from,
         shortcuts.total ? *shortcuts.total
                         : db.scalar(QStringLiteral("SELECT COUNT(*) ") + from, params).toLongLong();
     QJsonArray data;
-    if (!pastEnd(p, total)) {
+    if (!p.pastEnd(total)) {
         const qint64 first = p.offset();
         const qint64 end = std::min(first + p.limit, total);
         // From the end when that skips fewer rows: the same rows, read backwards.
@@ -59,7 +50,7 @@ Reply pagedList(ActionContext& ctx, const QString& columns, const QString& from,
 Reply pagedRows(ActionContext& ctx, qint64 total, const std::function<QJsonObject(qint64)>& row) {
     const PageRequest p = readPage(ctx.query);
     QJsonArray data;
-    if (!pastEnd(p, total))
+    if (!p.pastEnd(total))
         for (qint64 i = p.offset(), end = std::min(i + p.limit, total); i < end; ++i)
             data.append(row(i));
     return Reply::list(data, total, p.page, p.limit);

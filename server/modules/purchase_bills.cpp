@@ -141,14 +141,16 @@ BillDraft readDraft(ActionContext& ctx) {
     d.paymentMode = trimmed(b, QStringLiteral("payment_mode"));
     if (d.paymentMode.isEmpty())
         d.paymentMode = QStringLiteral("Cash");
-    d.interStateManual = flag(b.value(QStringLiteral("is_inter_state_manual")));
+    d.interStateManual = flag(b.value(QStringLiteral("is_inter_state_manual")),
+                              QStringLiteral("is_inter_state_manual"));
     // The GST type follows the two states unless the user set it by hand;
     // the flag sent decides only when a state is unknown.
-    d.interState = flag(b.value(QStringLiteral("is_inter_state")));
+    d.interState =
+        flag(b.value(QStringLiteral("is_inter_state")), QStringLiteral("is_inter_state"));
     if (!d.interStateManual)
         d.interState =
             interStateByPlace(ctx.db(), ctx.caller.businessId, d.vendor).value_or(d.interState);
-    d.roundOff = flag(b.value(QStringLiteral("round_off")));
+    d.roundOff = flag(b.value(QStringLiteral("round_off")), QStringLiteral("round_off"));
     d.notes = trimmed(b, QStringLiteral("notes"));
     d.tdsSection = trimmed(b, QStringLiteral("tds_section"));
     d.tdsRate = RequestValues::money(b.value(QStringLiteral("tds_rate")),
@@ -163,7 +165,8 @@ BillDraft readDraft(ActionContext& ctx) {
     QSet<QPair<qint64, QString>> serials;
     sales::ProductsRead products = sales::productsNamed(ctx, b);
     d.lines.reserve(items.size());
-    for (const ItemLine& item : items) d.lines << readLine(ctx, item, serials, products);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        d.lines << sales::atLine(i, [&] { return readLine(ctx, items.at(i), serials, products); });
     return d;
 }
 

@@ -344,7 +344,8 @@ Reply createTemplate(ActionContext& ctx) {
     QString mode = trimmed(body, QStringLiteral("payment_mode"));
     if (mode.isEmpty())
         mode = QStringLiteral("Credit");
-    const bool inter = flag(body.value(QStringLiteral("is_inter_state")));
+    const bool inter =
+        flag(body.value(QStringLiteral("is_inter_state")), QStringLiteral("is_inter_state"));
 
     struct Line {
         Product product;
@@ -376,7 +377,8 @@ Reply createTemplate(ActionContext& ctx) {
                        "is_inter_state, is_inter_state_manual, notes, total_paise, item_count) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {business, ctx.caller.userId, title, c.id, frequency, start, start, end, mode, int(inter),
-         int(flag(body.value(QStringLiteral("is_inter_state_manual")))),
+         int(flag(body.value(QStringLiteral("is_inter_state_manual")),
+                  QStringLiteral("is_inter_state_manual"))),
          trimmed(body, QStringLiteral("notes")), toPaise(totals.grandTotal), qint64(lines.size())});
     const qint64 id = db.lastInsertRowId();
     for (qsizetype i = 0; i < lines.size(); ++i) {

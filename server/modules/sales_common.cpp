@@ -16,13 +16,8 @@ namespace {
 const Money kHundred = 100;
 }  // namespace
 
-bool flag(const QJsonValue& value) {
-    if (value.isBool())
-        return value.toBool();
-    if (value.isDouble())
-        return value.toDouble() != 0;
-    const QString t = value.toString().trimmed().toLower();
-    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes");
+bool flag(const QJsonValue& value, const QString& key) {
+    return RequestValues::flag(value, key).value_or(false);
 }
 
 qint64 requiredId(const QJsonValue& value, const QString& message) {
@@ -374,6 +369,28 @@ void moveStocks(SqliteDb& db, qint64 businessId, const QList<StockMoves::Move>& 
                          StockMoves::Source::Document, 0, date);
 }
 
+ApiError lineRefusal(qsizetype index, const QString& message, int status) {
+    const QString prefix = QStringLiteral("Line ");
+    // Named once: a refusal of a line read within a line keeps its name.
+    if (message.startsWith(prefix))
+        return ApiError(status, message);
+    return ApiError(status, prefix + QString::number(index + 1) + QStringLiteral(": ") + message);
+}
+
+namespace {
+
+// A line's quantity: none when the line leaves it out (one is meant);
+// refused when it is there but empty (null or blank), never taken for one.
+std::optional<Money> lineQuantity(const QJsonObject& item) {
+    const QString invalid = QStringLiteral("Quantity must be a number");
+    const QJsonValue value = item.value(QStringLiteral("quantity"));
+    if (item.contains(QStringLiteral("quantity")) && !RequestValues::money(value, invalid))
+        throw ApiError(422, invalid);
+    return RequestValues::money(value, invalid);
+}
+
+}  // namespace
+
 void checkLineFigures(const Money& quantity, const Money& price, const Money& discount,
                       const Money& gstRate) {
     if (!quantity.isPositive())
@@ -388,9 +405,7 @@ void checkLineFigures(const Money& quantity, const Money& price, const Money& di
 
 LineFigures plainFigures(const QJsonObject& item) {
     LineFigures f;
-    f.quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
-                                      QStringLiteral("Quantity must be a number"))
-                     .value_or(Money(1));
+    f.quantity = lineQuantity(item).value_or(Money(1));
     f.price = RequestValues::money(item.value(QStringLiteral("price")),
                                    QStringLiteral("Price must be a number"))
                   .value_or(Money());
@@ -403,8 +418,7 @@ LineFigures plainFigures(const QJsonObject& item) {
 
 StockedFigures stockedFigures(const QJsonObject& item, bool withDiscount) {
     StockedFigures f;
-    const auto quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
-                                               QStringLiteral("Quantity must be a number"));
+    const auto quantity = lineQuantity(item);
     const auto shown = RequestValues::money(item.value(QStringLiteral("qty_display")),
                                             QStringLiteral("Quantity must be a number"));
     f.qtyDisplay = shown.value_or(quantity.value_or(Money(1)));

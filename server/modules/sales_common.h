@@ -39,8 +39,8 @@ Reply raiseInvoice(ActionContext& ctx);
 
 // --- request values -------------------------------------------------------
 
-// A flag sent as "1"/"0" (also 1, true, "true", "yes").
-bool flag(const QJsonValue& value);
+// A flag of the body under `key` (RequestValues::flag); off when missing or blank.
+bool flag(const QJsonValue& value, const QString& key);
 // An id (JSON number or text) that must be present: 422 otherwise.
 qint64 requiredId(const QJsonValue& value, const QString& message);
 // An ISO date "YYYY-MM-DD"; blank → `fallback`; anything else 422.
@@ -63,19 +63,38 @@ constexpr qsizetype kMaxDocumentLines = 5000;
 // 422 when a document's list of lines is longer than kMaxDocumentLines.
 void checkLineCount(qsizetype lines);
 
+// A refusal raised while the line at `index` (from 0) was read, naming the
+// line: "Line 3: Quantity must be a number".
+ApiError lineRefusal(qsizetype index, const QString& message, int status = 422);
+
+// Runs `read` for the line at `index`; a refusal it raises names the line.
+template <typename Read>
+decltype(auto) atLine(qsizetype index, Read&& read) {
+    try {
+        return read();
+    } catch (const ApiError& e) {
+        throw lineRefusal(index, e.message(), e.status());
+    } catch (const MoneyError& e) {
+        throw lineRefusal(index, e.text());
+    }
+}
+
 // Hands each object of the body's `items` to `read`, in order; 422 when
 // `items` is not a non-empty list of at most kMaxDocumentLines, or at the
-// first entry that is not an object.
+// first entry that is not an object. A refusal names its line.
 template <typename Read>
 void forEachItem(const QJsonObject& body, Read&& read) {
     const QJsonValue items = body.value(QStringLiteral("items"));
     if (!items.isArray() || items.toArray().isEmpty())
         throw ApiError(422, QStringLiteral("Add at least one item"));
     checkLineCount(items.toArray().size());
-    for (const QJsonValue& v : items.toArray()) {
-        if (!v.isObject())
-            throw ApiError(422, QStringLiteral("Each item must be an object"));
-        read(v.toObject());
+    const QJsonArray lines = items.toArray();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        atLine(i, [&] {
+            if (!lines.at(i).isObject())
+                throw ApiError(422, QStringLiteral("Each item must be an object"));
+            read(lines.at(i).toObject());
+        });
     }
 }
 

@@ -147,11 +147,13 @@ Draft readDraft(ActionContext& ctx) {
     d.paymentMode = trimmed(body, QStringLiteral("payment_mode"));
     if (d.paymentMode.isEmpty())
         d.paymentMode = QStringLiteral("Cash");
-    d.interState = flag(body.value(QStringLiteral("is_inter_state")));
-    d.interStateManual = flag(body.value(QStringLiteral("is_inter_state_manual")));
+    d.interState =
+        flag(body.value(QStringLiteral("is_inter_state")), QStringLiteral("is_inter_state"));
+    d.interStateManual = flag(body.value(QStringLiteral("is_inter_state_manual")),
+                              QStringLiteral("is_inter_state_manual"));
     d.salesmanId = RequestValues::integer(body.value(QStringLiteral("salesman_id")),
                                           QStringLiteral("Invalid salesman"));
-    d.roundOff = flag(body.value(QStringLiteral("round_off")));
+    d.roundOff = flag(body.value(QStringLiteral("round_off")), QStringLiteral("round_off"));
     d.notes = trimmed(body, QStringLiteral("notes"));
     d.flatDiscount = RequestValues::money(body.value(QStringLiteral("flat_discount")),
                                           QStringLiteral("Flat discount must be a number"))
@@ -172,12 +174,14 @@ Draft readDraft(ActionContext& ctx) {
     QSet<QPair<qint64, QString>> serials;
     ProductsRead products = productsNamed(ctx, body);
     d.lines.reserve(items.size());
-    for (const ItemLine& item : items) d.lines << readLine(ctx, item, serials, products);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        d.lines << atLine(i, [&] { return readLine(ctx, items.at(i), serials, products); });
     d.sourceOrderIds =
         idList(body.value(QStringLiteral("source_order_ids")), QStringLiteral("source_order_ids"));
     d.sourceChallanIds = idList(body.value(QStringLiteral("source_challan_ids")),
                                 QStringLiteral("source_challan_ids"));
-    d.overrideCreditLimit = flag(body.value(QStringLiteral("override_credit_limit")));
+    d.overrideCreditLimit = flag(body.value(QStringLiteral("override_credit_limit")),
+                                 QStringLiteral("override_credit_limit"));
     return d;
 }
 

@@ -8,11 +8,14 @@
 // notes naming it credit no more than its total, and none once a note covers
 // all of it. The GST a note takes back is stored on it (store/note_gst.h): a
 // whole invoice's heads, the share of the invoice its reference names, or
-// none. Deleting a note reverses exactly what it did.
+// none; a note naming an invoice is refused past the last day the law gives
+// for taking back that invoice's GST. Deleting a note reverses exactly what
+// it did.
 
 #include "core/database/sqlite_db.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
+#include "store/books_lock.h"
 #include "store/figures.h"
 #include "store/note_gst.h"
 #include "store/party_balances.h"
@@ -20,6 +23,16 @@
 namespace srv::sales {
 
 namespace {
+
+// A note's or challan's number was given out when it was made: deleting the
+// document withdraws the number, which the return's list of documents
+// issued still counts, as cancelled, in the month the document was dated.
+void withdrawNumber(SqliteDb& db, qint64 businessId, const char* kind, const QString& number,
+                    const QString& date) {
+    db.execute(QStringLiteral("INSERT INTO withdrawn_document_numbers (business_id, kind, number, "
+                              "date) VALUES (?, ?, ?, ?)"),
+               {businessId, QLatin1String(kind), number, date});
+}
 
 // --- delivery challans -------------------------------------------------------
 
@@ -79,9 +92,11 @@ Reply deleteChallan(ActionContext& ctx) {
     const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
     const QVariantMap row =
         ownedRow(ctx, QStringLiteral("delivery_challans"), id, QStringLiteral("Delivery challan"));
+    const QString number = row.value(QStringLiteral("challan_number")).toString();
+    withdrawNumber(ctx.db(), ctx.caller.businessId, "challan", number,
+                   row.value(QStringLiteral("date")).toString());
     ctx.db().execute(QStringLiteral("DELETE FROM delivery_challans WHERE id = ?"), {id});
-    return Reply::ok(QStringLiteral("Challan %1 deleted")
-                         .arg(row.value(QStringLiteral("challan_number")).toString()));
+    return Reply::ok(QStringLiteral("Challan %1 deleted").arg(number));
 }
 
 // --- credit notes --------------------------------------------------------------
@@ -109,6 +124,24 @@ QJsonObject creditNoteJson(const QVariantMap& r) {
 QString nextCreditNumber(ActionContext& ctx) {
     return nextNumber(ctx.db(), ctx.caller.businessId, QStringLiteral("credit_note"),
                       QStringLiteral("CN"));
+}
+
+// A credit note takes back an invoice's GST only up to the last day the law
+// gives for its supply (NoteGst::lastDayToTakeBackGst); one dated later that
+// would take back some (`gst`: what it would) is refused in words that say
+// how the customer can still be given the credit.
+void refuseLateGst(const QString& invoiceNumber, const QString& invoiceDate,
+                   const QString& noteDate, const NoteGst::Split& gst) {
+    const QString last = NoteGst::lastDayToTakeBackGst(invoiceDate);
+    if (gst.tax() == 0 || last.isEmpty() || noteDate <= last)
+        return;
+    throw ApiError(422, QStringLiteral("Invoice %1 of %2 is past the time for a credit note with "
+                                       "GST: its GST could be taken back only up to %3 (30 "
+                                       "November after its financial year). A credit note "
+                                       "without GST can still be issued: a new credit note for "
+                                       "the amount, with no invoice reference.")
+                            .arg(invoiceNumber, BooksLock::shownDate(invoiceDate),
+                                 BooksLock::shownDate(last)));
 }
 
 // Against an invoice: the whole invoice comes back.
@@ -142,10 +175,11 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     if (date < inv.value(QStringLiteral("date")).toString())
         throw ApiError(422, QStringLiteral("A credit note cannot be dated before its invoice %1.")
                                 .arg(invoiceNumber));
-    const QString number = nextCreditNumber(ctx);
     // It takes back the invoice's taxable value from sales, its GST head by
     // head, its TCS, round-off and discount, its total from the balance.
     const NoteGst::Split whole = NoteGst::invoice(db, invoiceId);
+    refuseLateGst(invoiceNumber, inv.value(QStringLiteral("date")).toString(), date, whole);
+    const QString number = nextCreditNumber(ctx);
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
                               "customer_name, date, amount_paise, taxable_paise, igst_paise, "
                               "cgst_paise, sgst_paise, tcs_paise, round_off_paise, discount_paise, "
@@ -189,12 +223,17 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
 // A standalone note whose reference is the number of one of the business's
 // invoices is bounded by that invoice as a note against it would be: it is
 // the invoice's customer's, dated on or after it, and all the notes naming
-// the invoice together credit no more than its total. Answers that invoice's
-// id, 0 when the reference names none.
-qint64 namedInvoice(ActionContext& ctx, const Customer& c, const QString& reference,
-                    qint64 amountPaise, const QString& date) {
+// the invoice together credit no more than its total. Answers that invoice,
+// with id 0 when the reference names none.
+struct NamedInvoice {
+    qint64 id = 0;
+    QString number;
+    QString date;
+};
+NamedInvoice namedInvoice(ActionContext& ctx, const Customer& c, const QString& reference,
+                          qint64 amountPaise, const QString& date) {
     if (reference.isEmpty())
-        return 0;
+        return {};
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     // The live, chargeable invoices by number (as numbered, or as typed in capitals).
@@ -205,7 +244,7 @@ qint64 namedInvoice(ActionContext& ctx, const Customer& c, const QString& refere
                        "AND deleted_at IS NULL AND invoice_type <> 'PROFORMA' LIMIT 1"),
         {business, reference, reference.toUpper()});
     if (rows.isEmpty())
-        return 0;
+        return {};
     const QVariantMap& inv = rows.first();
     const QString number = inv.value(QStringLiteral("invoice_number")).toString();
     if (inv.value(QStringLiteral("customer_id")).toLongLong() != c.id)
@@ -225,7 +264,8 @@ qint64 namedInvoice(ActionContext& ctx, const Customer& c, const QString& refere
     if (amountPaise > left)
         throw ApiError(
             422, QStringLiteral("Invoice %1 has ₹%2 left to credit.").arg(number, moneyText(left)));
-    return inv.value(QStringLiteral("id")).toLongLong();
+    return {inv.value(QStringLiteral("id")).toLongLong(), number,
+            inv.value(QStringLiteral("date")).toString()};
 }
 
 // Standalone: an amount for a customer, with no lines. When its reference
@@ -241,16 +281,17 @@ Reply standaloneCreditNote(ActionContext& ctx) {
         throw ApiError(422, invalid);
     const qint64 amountPaise = toPaise(*amount);
     const QString ref = trimmed(ctx.body, QStringLiteral("invoice_ref"));
-    const qint64 invoiceId = namedInvoice(ctx, c, ref, amountPaise, date);
+    const NamedInvoice named = namedInvoice(ctx, c, ref, amountPaise, date);
     SqliteDb& db = ctx.db();
     QVariant taxable, sale, settles;
     NoteGst::Split gst;
-    if (invoiceId > 0) {
-        gst = NoteGst::share(NoteGst::invoice(db, invoiceId), NoteGst::creditedOn(db, invoiceId),
+    if (named.id > 0) {
+        gst = NoteGst::share(NoteGst::invoice(db, named.id), NoteGst::creditedOn(db, named.id),
                              amountPaise);
+        refuseLateGst(named.number, named.date, date, gst);
         taxable = gst.taxable;
         sale = gst.sale;
-        settles = invoiceId;
+        settles = named.id;
     }
     const QString number = nextCreditNumber(ctx);
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
@@ -335,9 +376,11 @@ Reply deleteCreditNote(ActionContext& ctx) {
                   note.value(QStringLiteral("date")).toString());
     PartyBalances::move(db, business, note.value(QStringLiteral("customer_id")).toLongLong(),
                         note.value(QStringLiteral("amount_paise")).toLongLong());
+    const QString number = note.value(QStringLiteral("credit_number")).toString();
+    withdrawNumber(db, business, "credit_note", number,
+                   note.value(QStringLiteral("date")).toString());
     db.execute(QStringLiteral("DELETE FROM credit_notes WHERE id = ?"), {id});
-    return Reply::ok(QStringLiteral("Credit note %1 deleted")
-                         .arg(note.value(QStringLiteral("credit_number")).toString()));
+    return Reply::ok(QStringLiteral("Credit note %1 deleted").arg(number));
 }
 
 }  // namespace

@@ -68,9 +68,11 @@ Draft readDraft(ActionContext& ctx, const Kind& kind) {
                                          ? QStringLiteral("Valid until")
                                          : QStringLiteral("Delivery date"),
                                      kind.replyKey));
-    d.interState = flag(ctx.body.value(QStringLiteral("is_inter_state")));
-    d.interStateManual = flag(ctx.body.value(QStringLiteral("is_inter_state_manual")));
-    d.roundOff = flag(ctx.body.value(QStringLiteral("round_off")));
+    d.interState =
+        flag(ctx.body.value(QStringLiteral("is_inter_state")), QStringLiteral("is_inter_state"));
+    d.interStateManual = flag(ctx.body.value(QStringLiteral("is_inter_state_manual")),
+                              QStringLiteral("is_inter_state_manual"));
+    d.roundOff = flag(ctx.body.value(QStringLiteral("round_off")), QStringLiteral("round_off"));
     d.notes = trimmed(ctx.body, QStringLiteral("notes"));
     d.lines = plainLines(ctx);
     return d;
@@ -194,7 +196,8 @@ Reply listDocuments(ActionContext& ctx, const Kind& kind) {
     QVariantList params;
     if (&kind == &quotationKind() && !ctx.param(QStringLiteral("is_proforma")).isEmpty()) {
         where += QStringLiteral("AND is_proforma = ? ");
-        params << int(flag(ctx.param(QStringLiteral("is_proforma"))));
+        params << int(
+            flag(ctx.param(QStringLiteral("is_proforma")), QStringLiteral("is_proforma")));
     }
     const QString query = ctx.param(QStringLiteral("query"));
     if (!query.isEmpty()) {
@@ -217,7 +220,8 @@ Reply documentDetail(ActionContext& ctx, const Kind& kind) {
 Reply createQuotation(ActionContext& ctx) {
     const Kind& kind = quotationKind();
     const Draft d = readDraft(ctx, kind);
-    const bool proforma = flag(ctx.body.value(QStringLiteral("is_proforma")));
+    const bool proforma =
+        flag(ctx.body.value(QStringLiteral("is_proforma")), QStringLiteral("is_proforma"));
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     const QString number =

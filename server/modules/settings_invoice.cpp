@@ -15,7 +15,6 @@ namespace srv {
 namespace {
 
 // Decoded size limit of the logo.
-constexpr qsizetype kMaxLogoBytes = 1024 * 1024;
 
 // What a business that never saved its invoice settings prints.
 const QJsonObject& invoiceDefaults() {
@@ -63,14 +62,14 @@ Logo logoOf(const QJsonValue& value) {
         throw ApiError(422, invalid);
     const QString text = value.toString();
     // Checked before decoding, so an oversized text costs no decoding work.
-    if (text.size() > (kMaxLogoBytes + 2) / 3 * 4)
+    if (text.size() > (kMaxImageBytes + 2) / 3 * 4)
         throw ApiError(422, tooLarge);
     auto decoded = QByteArray::fromBase64Encoding(
         text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw ApiError(422, invalid);
     QByteArray data = std::move(decoded.decoded);
-    if (data.size() > kMaxLogoBytes)
+    if (data.size() > kMaxImageBytes)
         throw ApiError(422, tooLarge);
     if (startsWith(data, "\x89PNG\r\n\x1a\n", 8) && data.size() >= 24 && data.mid(12, 4) == "IHDR")
         return {std::move(data), QStringLiteral("image/png"), QStringLiteral("png")};

@@ -52,10 +52,19 @@ Reply restore(ActionContext& ctx) {
     QByteArray text = QJsonDocument(backup.toObject()).toJson(QJsonDocument::Compact);
     QBuffer in(&text);
     in.open(QIODevice::ReadOnly);
-    const BusinessRestore::Counts counts =
-        ctx.store().restoreUploads().restore(ctx.store(), ctx.config, ownerOf(ctx), in);
+    const auto restored = [](const BusinessRestore::Counts& counts) {
+        return Reply::ok(QStringLiteral("Data restored successfully"), countsJson(counts));
+    };
+    // The restore writes its own audit row. Its answer is kept for a resend
+    // in the transaction from which the restore is certain: a resend gets
+    // it, and never puts the backup back over what was written since.
     ctx.auditedElsewhere();
-    return Reply::ok(QStringLiteral("Data restored successfully"), countsJson(counts));
+    const BusinessRestore::Counts counts = ctx.store().restoreUploads().restore(
+        ctx.store(), ctx.config, ownerOf(ctx), in, {},
+        [&](SqliteDb& db, const BusinessRestore::Counts& done) {
+            ctx.recordSuccess(db, restored(done));
+        });
+    return restored(counts);
 }
 
 // A piece: {"upload_id" (none for the first piece), "offset", "data" (Base64),

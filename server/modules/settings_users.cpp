@@ -110,22 +110,28 @@ Reply inviteUser(ActionContext& ctx) {
         const QString account = Accounts::emailKey(email);
         const QString inviter = QStringLiteral("user:%1").arg(ctx.caller.userId);
         const qint64 now = ctx.config.now();
-        if (const qint64 wait = guesses ? guesses->waitFor(account, inviter, now) : 0; wait > 0)
+        // Counted before the password is checked, as at sign-in.
+        if (const qint64 wait = guesses ? guesses->attempt(account, inviter, now) : 0; wait > 0)
             throw ApiError(429,
                            QStringLiteral("Too many wrong passwords for %1. Please try again in "
                                           "%2.")
                                .arg(email, SignInThrottle::waitText(wait)),
                            wait);
-        if (!PasswordHasher::verify(password, existing->passwordHash)) {
+        bool right = false;
+        try {
+            right = PasswordHasher::verify(password, existing->passwordHash);
+        } catch (...) {
             if (guesses)
-                guesses->recordFailure(account, inviter, now);
+                guesses->withdraw(account, inviter);
+            throw;
+        }
+        if (!right)
             throw ApiError(403, QStringLiteral("%1 already has a Veltrona login. To join this "
                                                "business, its holder types their own password "
                                                "here.")
                                     .arg(email));
-        }
         if (guesses)
-            guesses->recordSuccess(account);
+            guesses->succeeded(account, inviter);
     }
     return ctx.store().locked([&](SqliteDb& db) {
         return db.transaction([&] {

@@ -8,6 +8,7 @@
 #include "store/business_settings.h"
 #include "store/migrations.h"
 #include "store/older_backups.h"
+#include "store/restored_values.h"
 #include "store/running/running_figures.h"
 
 #include <sqlite3.h>
@@ -313,7 +314,8 @@ std::optional<qint64> mapped(const ColumnRole& role, const QJsonObject& row, con
     const QString target = r.kindColumn.isEmpty() ? r.target : r.kinds.value(kind);
     if (const qint64 id = old == 0 || target.isEmpty() ? 0 : ids.find(target, old))
         return id;
-    if (r.declared && old != 0)
+    // A key that must name a row (0 included, where the column needs one).
+    if (r.declared && (old != 0 || role.column.notNull))
         throw ApiError(422, QStringLiteral("The backup is damaged: a row of %1 names a row of %2 "
                                            "that it does not hold.")
                                 .arg(table.left(60), target.left(60)));
@@ -367,7 +369,10 @@ qint64 insertRows(SqliteDb& db, Statements& statements, const QString& table, Ba
                 else
                     sqlite3_bind_null(s, i + 1);
             } else {
-                bind(s, i + 1, row.value(r.column.name), r.column, table);
+                const QJsonValue value = row.value(r.column.name);
+                RestoredValues::check(table, r.column.name, r.column.type, value, inserted + 1,
+                                      row.value(refs.ownId(table)));
+                bind(s, i + 1, value, r.column, table);
             }
         }
         statements.run(s);
@@ -562,15 +567,16 @@ QHash<QString, qint64> BusinessRestore::newIds(SqliteDb& db, const BackupFile& b
     return out;
 }
 
-BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId,
-                                                 BackupFile& backup,
-                                                 const QHash<QString, qint64>& bases,
-                                                 const Progress& progress) {
-    check(db, businessId, backup);
+namespace {
+
+BusinessRestore::Counts restoreAll(SqliteDb& db, qint64 businessId, BackupFile& backup,
+                                   const QHash<QString, qint64>& bases,
+                                   const BusinessRestore::Progress& progress) {
+    BusinessRestore::check(db, businessId, backup);
     const QJsonValue version = backup.header().value(QStringLiteral("schema_version"));
     const qint64 schema = version.toInteger(-1);
-    const QJsonObject checkedSettings = settingsOf(backup);
-    lockOf(backup);  // refused here, before any row is read, when damaged
+    const QJsonObject checkedSettings = BusinessRestore::settingsOf(backup);
+    BusinessRestore::lockOf(backup);  // refused here, before any row is read, when damaged
 
     // Rows may arrive before their parents; the keys are checked at commit.
     db.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
@@ -596,7 +602,7 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     }
     const BackupReferences refs(db);
     order = refs.loadOrder(order);
-    const QStringList copied = tablesRead(db);
+    const QStringList copied = BusinessRestore::tablesRead(db);
     qint64 total = 0;
     for (const QString& table : copied) total += std::max<qint64>(0, backup.rowCount(table));
     // The tables other rows point at keep their old ids → new ones.
@@ -624,7 +630,7 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
 
     // In: the file's rows of every table of records; tables of figures are
     // left to the rebuild, whatever the file holds of them.
-    Counts counts;
+    BusinessRestore::Counts counts;
     try {
         Statements statements(db);
         for (const QString& table : std::as_const(copied)) {
@@ -734,6 +740,26 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     db.execute(QStringLiteral("UPDATE businesses SET locked_until = ? WHERE id = ?"),
                {lockedUntil, businessId});
     return counts;
+}
+
+}  // namespace
+
+BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId,
+                                                 BackupFile& backup,
+                                                 const QHash<QString, qint64>& bases,
+                                                 const Progress& progress) {
+    try {
+        return restoreAll(db, businessId, backup, bases, progress);
+    } catch (const SqliteError& e) {
+        // Figures of the backup the books refuse once its documents are
+        // posted (an entry of no amount): refused as a row that does not fit.
+        const int primary = e.code() & 0xff;
+        if (primary != SQLITE_CONSTRAINT && primary != SQLITE_MISMATCH)
+            throw;
+        qWarning("Restore refused: %s", e.what());
+        throw ApiError(422, QStringLiteral("The backup does not fit this business's data and "
+                                           "was not restored."));
+    }
 }
 
 AuditEvent BusinessRestore::auditEvent(const BackupFile& backup, const Counts& counts) {

@@ -70,15 +70,16 @@ const Key* findKey(const QString& name) {
     return nullptr;
 }
 
+// Kept as "1" or "0", read as every yes-or-no value is (RequestValues::flag).
 QJsonValue flag(const QJsonValue& value, const QString& label) {
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (value.isDouble() && (value.toDouble() == 1 || value.toDouble() == 0))
-        return value.toDouble() == 1 ? QStringLiteral("1") : QStringLiteral("0");
-    const QString text = value.toString().trimmed();
-    if (value.isString() && (text == QLatin1String("1") || text == QLatin1String("0")))
-        return text;
-    throw ApiError(422, label + QStringLiteral(" must be 1 or 0"));
+    std::optional<bool> on;
+    try {
+        on = RequestValues::flag(value, label);
+    } catch (const ApiError&) {
+    }
+    if (!on)
+        throw ApiError(422, label + QStringLiteral(" must be 1 or 0"));
+    return *on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 QJsonValue rateList(const QJsonValue& value, const QString& label) {

@@ -541,17 +541,19 @@ QList<Figures::GstLedgerMonth> Figures::gstLedger(SqliteDb& db, qint64 businessI
         while (r.next()) addSegment(months[r.text(0)], r.text(1), sumsAt(r, 2));
     }
     QList<GstLedgerMonth> out;
-    GstSums carried;
+    GstSums carried, notesCarried;
     const auto setOffMonth = [&](const QString& key, const GstMonth& m) {
         GstLedgerMonth l;
         l.month = key;
         l.tax = m.outward();
         l.itc = m.itc();
         l.broughtForward = carried;
+        l.notesBroughtForward = notesCarried;
         GstSums available = carried;
         available += l.itc;
-        l.paid = setOff(l.tax, available);
+        l.paid = setOff(l.tax, available, notesCarried);
         carried = l.paid.creditLeft;
+        notesCarried = l.paid.notesLeft;
         return l;
     };
     // The months before the first asked carry their credit into it.
@@ -597,13 +599,29 @@ Figures::GstSums Figures::GstMonth::itc() const {
     return bills - debits;
 }
 
+Figures::GstSums Figures::GstLedgerMonth::payable() const {
+    GstSums p = paid.throughCredit;
+    p += paid.cash;
+    p.documents = 0;
+    p.taxable = 0;
+    return p;
+}
+
 Figures::GstSetOff Figures::setOff(const GstSums& tax, const GstSums& credit) {
+    return setOff(tax, credit, GstSums());
+}
+
+Figures::GstSetOff Figures::setOff(const GstSums& tax, const GstSums& credit,
+                                   const GstSums& notesBrought) {
     qint64 payI = std::max<qint64>(0, tax.igst) - std::min<qint64>(0, credit.igst);
     qint64 payC = std::max<qint64>(0, tax.cgst) - std::min<qint64>(0, credit.cgst);
     qint64 payS = std::max<qint64>(0, tax.sgst) - std::min<qint64>(0, credit.sgst);
     qint64 crI = std::max<qint64>(0, credit.igst);
     qint64 crC = std::max<qint64>(0, credit.cgst);
     qint64 crS = std::max<qint64>(0, credit.sgst);
+    qint64 ntI = notesBrought.igst - std::min<qint64>(0, tax.igst);
+    qint64 ntC = notesBrought.cgst - std::min<qint64>(0, tax.cgst);
+    qint64 ntS = notesBrought.sgst - std::min<qint64>(0, tax.sgst);
     GstSetOff s;
     const auto use = [&](qint64& from, qint64& against, qint64& paid, qint64 upTo) {
         const qint64 u = std::min({from, against, upTo});
@@ -612,6 +630,10 @@ Figures::GstSetOff Figures::setOff(const GstSums& tax, const GstSums& credit) {
         paid += u;
     };
     constexpr qint64 kAll = std::numeric_limits<qint64>::max();
+    // What notes took back is the head's own: it goes first, and only there.
+    use(ntI, payI, s.throughNotes.igst, kAll);
+    use(ntC, payC, s.throughNotes.cgst, kAll);
+    use(ntS, payS, s.throughNotes.sgst, kAll);
     use(crI, payI, s.throughCredit.igst, kAll);
     use(crI, payC, s.throughCredit.cgst, std::max<qint64>(0, payC - crC));
     use(crI, payS, s.throughCredit.sgst, std::max<qint64>(0, payS - crS));
@@ -627,6 +649,9 @@ Figures::GstSetOff Figures::setOff(const GstSums& tax, const GstSums& credit) {
     s.creditLeft.igst = crI;
     s.creditLeft.cgst = crC;
     s.creditLeft.sgst = crS;
+    s.notesLeft.igst = ntI;
+    s.notesLeft.cgst = ntC;
+    s.notesLeft.sgst = ntS;
     return s;
 }
 

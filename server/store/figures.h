@@ -271,27 +271,42 @@ public:
     // central credit against CGST, then IGST; state credit against SGST, then
     // IGST, once central credit is spent; central credit never pays SGST nor
     // state credit CGST. A negative credit (more reversed than claimed) is
-    // tax to pay under its head; a negative tax (more credited than billed)
-    // counts as none.
+    // tax to pay under its head. A negative tax (credit notes that took back
+    // more than the head's tax) is no tax: it is tax already taken back,
+    // which with what earlier months' notes took back beyond their tax
+    // (`notesBrought`) pays the head's tax before any credit or cash, and
+    // what is left of it is carried forward under its head, apart from the
+    // credit.
     struct GstSetOff {
+        GstSums throughNotes;   // tax of each head that notes had already taken back
         GstSums throughCredit;  // tax of each head paid through credit
         GstSums cash;           // tax of each head left to pay in cash
         GstSums creditLeft;     // credit of each head carried forward
+        GstSums notesLeft;      // tax taken back beyond the head's tax, carried forward
     };
+    static GstSetOff setOff(const GstSums& tax, const GstSums& credit, const GstSums& notesBrought);
     static GstSetOff setOff(const GstSums& tax, const GstSums& credit);
     // The electronic credit ledger: each month's set-off starts from the
-    // credit the month before left, head by head. A month's credit is what
-    // it brought forward plus its own ITC (net of debit notes, so a month
-    // that reverses more than it claims takes it off what it brought); its
-    // tax is its outward tax (net of credit notes); the set-off of the two
-    // says what is paid through credit and in cash and what is carried to
-    // the next month. The first month of the books brings forward nothing.
+    // credit the month before left, head by head, and from the tax that
+    // earlier months' notes took back beyond their tax. A month's credit is
+    // what it brought forward plus its own ITC (net of debit notes, so a
+    // month that reverses more than it claims takes it off what it brought);
+    // its tax is its outward tax (net of credit notes); the set-off of the
+    // two says what is paid through notes, through credit and in cash and
+    // what is carried to the next month. The first month of the books brings
+    // forward nothing; the year's end changes nothing.
     struct GstLedgerMonth {
         QString month;  // 'YYYY-MM'
         GstSums tax;    // GstMonth::outward()
         GstSums itc;    // GstMonth::itc()
         GstSums broughtForward;
-        GstSetOff paid;  // tax against broughtForward + itc; creditLeft is carried forward
+        GstSums notesBroughtForward;
+        // tax against notesBroughtForward, then broughtForward + itc;
+        // creditLeft and notesLeft are carried forward
+        GstSetOff paid;
+        // What the month's own heads made payable once earlier notes had
+        // paid their part: paid through credit plus in cash.
+        GstSums payable() const;
     };
     // Every month from `fromMonth` to `toMonth` ('YYYY-MM', both in), after
     // the months before it since the business's first: read from the running

@@ -5,6 +5,7 @@
 #include "store/figures.h"
 #include "store/sql_rows.h"
 
+#include <QDate>
 #include <algorithm>
 #include <numeric>
 
@@ -245,6 +246,14 @@ NoteGst::Split NoteGst::goodsReturned(const QList<ReturnLine>& lines, bool inter
                           paiseOf(a.cgst),   paiseOf(a.sgst)};
     }
     return doc;
+}
+
+QString NoteGst::lastDayToTakeBackGst(const QString& supplyDate) {
+    const QDate d = QDate::fromString(supplyDate, Qt::ISODate);
+    if (!d.isValid())
+        return {};
+    const int yearEnds = d.month() >= 4 ? d.year() + 1 : d.year();
+    return QDate(yearEnds, 11, 30).toString(Qt::ISODate);
 }
 
 NoteGst::Split NoteGst::share(const Split& document, const Split& taken, qint64 amountPaise) {

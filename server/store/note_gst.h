@@ -109,6 +109,13 @@ public:
     // the weights add up to nothing.
     static QList<qint64> shares(qint64 total, const QList<qint64>& weights);
 
+    // The last day (ISO) a credit note may take back the GST of a supply
+    // made on `supplyDate` (ISO): 30 November after the end of the financial
+    // year (April to March) the supply falls in. A note dated later still
+    // gives the customer credit, without GST: its tax stays paid. Empty for
+    // a text that is no date.
+    static QString lastDayToTakeBackGst(const QString& supplyDate);
+
     // A note of a period that reverses GST, with what the returns need of
     // the document it names.
     struct Note {

@@ -25,8 +25,11 @@ namespace {
 
 using Table = BusinessTables::Table;
 
-// Rows a step of a turn takes out or copies.
+// Rows a step of a turn takes out or copies, and the bytes a step copies
+// (at least one row): a turn of rows of the largest values a field takes
+// holds the write lock no longer than one of ordinary rows.
 constexpr qint64 kStepRows = 128;
+constexpr qint64 kStepBytes = qint64(256) << 10;
 
 // Ids beyond a table's largest one that a restore leaves to the others'
 // new rows while it loads, in tables that take the next id after the
@@ -45,6 +48,24 @@ QString joined(const QStringList& columns, const QString& prefix = {}) {
     QStringList out;
     for (const QString& c : columns) out << prefix + quoted(c);
     return out.join(QStringLiteral(", "));
+}
+
+// The size of a row of `t` in bytes, near enough, as SQL.
+QString rowSize(const BusinessTables::Table& t, const QString& prefix = {}) {
+    QStringList sizes;
+    for (const QString& c : t.columns)
+        sizes << QStringLiteral("IFNULL(length(%1%2), 0)").arg(prefix, quoted(c));
+    return sizes.isEmpty() ? QStringLiteral("0") : sizes.join(QStringLiteral(" + "));
+}
+
+// The rows of `rows` (a query of up to kStepRows rows in order, with their
+// `size`) a step takes: those whose rows before hold less than kStepBytes.
+QString withinStepBytes(const QString& rows, const QString& order) {
+    return QStringLiteral(
+               "SELECT * FROM (SELECT *, SUM(size) OVER (ORDER BY %1 ROWS UNBOUNDED "
+               "PRECEDING) - size AS before FROM (%2)) WHERE before < %3 ORDER BY %1")
+        .arg(order, rows)
+        .arg(kStepBytes);
 }
 
 bool autoincrement(SqliteDb& db, const QString& table) {
@@ -110,9 +131,11 @@ bool takeOut(SqliteDb& db, const Table& t, const QList<Table>& children, qint64 
         const QString take = QStringLiteral("DELETE FROM main.%1 WHERE %2")
                                  .arg(quoted(t.name), match.join(QStringLiteral(" AND ")));
         const QList<QVariantMap> keys =
-            db.query(QStringLiteral("SELECT %1 FROM main.%2 WHERE business_id = ? LIMIT %3")
-                         .arg(joined(t.key), quoted(t.name))
-                         .arg(kStepRows),
+            db.query(withinStepBytes(QStringLiteral("SELECT %1, %2 AS size FROM main.%3 WHERE "
+                                                    "business_id = ? LIMIT %4")
+                                         .arg(joined(t.key), rowSize(t), quoted(t.name))
+                                         .arg(kStepRows),
+                                     joined(t.key)),
                      {businessId});
         for (const QVariantMap& key : keys) {
             QVariantList values;
@@ -125,9 +148,11 @@ bool takeOut(SqliteDb& db, const Table& t, const QList<Table>& children, qint64 
         t.ownId ? QStringLiteral(" AND rowid < %1").arg(oldBelow(ids, t.name)) : QString();
     QStringList rows;
     for (const QVariantMap& row :
-         db.query(QStringLiteral("SELECT rowid AS r FROM main.%1 WHERE business_id = ?%2 LIMIT %3")
-                      .arg(quoted(t.name), own)
-                      .arg(kStepRows),
+         db.query(withinStepBytes(QStringLiteral("SELECT rowid AS r, %1 AS size FROM main.%2 WHERE "
+                                                 "business_id = ?%3 LIMIT %4")
+                                      .arg(rowSize(t), quoted(t.name), own)
+                                      .arg(kStepRows),
+                                  QStringLiteral("r")),
                   {businessId}))
         rows << QString::number(row.value(QStringLiteral("r")).toLongLong());
     if (rows.isEmpty())
@@ -185,18 +210,23 @@ bool copyIn(SqliteDb& db, const Table& t, QJsonValue& cursor, qint64& copied) {
         picked << QStringLiteral("k%1").arg(i);
         descending << QStringLiteral("k%1 DESC").arg(i);
     }
-    const QString chunk = QStringLiteral("SELECT %1 FROM scratch.%2 %3 ORDER BY %4 LIMIT %5")
-                              .arg(named.join(QStringLiteral(", ")), quoted(t.name), after, order)
-                              .arg(kStepRows);
-    const QList<QVariantMap> last = db.query(
-        QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3 LIMIT 1")
-            .arg(picked.join(QStringLiteral(", ")), chunk, descending.join(QStringLiteral(", "))),
-        params);
+    // The step's rows: up to kStepRows, as long as the rows before each
+    // hold less than kStepBytes.
+    const QString chunk =
+        QStringLiteral("SELECT %1, %2 AS size FROM scratch.%3 %4 ORDER BY %5 LIMIT %6")
+            .arg(named.join(QStringLiteral(", ")), rowSize(t), quoted(t.name), after, order)
+            .arg(kStepRows);
+    const QList<QVariantMap> last =
+        db.query(QStringLiteral("SELECT %1, COUNT(*) OVER () AS n FROM (%2) ORDER BY %3 LIMIT 1")
+                     .arg(picked.join(QStringLiteral(", ")),
+                          withinStepBytes(chunk, picked.join(QStringLiteral(", "))),
+                          descending.join(QStringLiteral(", "))),
+                 params);
     if (last.isEmpty())
         return false;
     const QString source = QStringLiteral("SELECT %1 FROM scratch.%2 %3 ORDER BY %4 LIMIT %5")
                                .arg(columns, quoted(t.name), after, order)
-                               .arg(kStepRows);
+                               .arg(last.first().value(QStringLiteral("n")).toLongLong());
     // OR REPLACE: a table's last restored row went in at the switch already.
     copied += db.execute(
         QStringLiteral("INSERT %1 INTO main.%2 (%3) %4")
@@ -314,7 +344,8 @@ void RestoreJobs::createScratch(ServerStore& store, const QString& path, qint64 
 }
 
 void RestoreJobs::commit(ServerStore& store, qint64 businessId, const QJsonObject& settings,
-                         const QString& lockedUntil, const QString& audit) {
+                         const QString& lockedUntil, const QString& audit,
+                         const std::function<void(SqliteDb&)>& alongside) {
     const Job job = [&] {
         for (const Job& j : noted(store)) {
             if (j.businessId == businessId)
@@ -382,6 +413,8 @@ void RestoreJobs::commit(ServerStore& store, qint64 businessId, const QJsonObjec
                                       "settings = ?, locked_until = ?, audit = ? "
                                       "WHERE business_id = ?"),
                        {textOf(noted), textOf(settings), lockedUntil, audit, businessId});
+            if (alongside)
+                alongside(db);
             return true;
         },
         writer.get());

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class SqliteDb;
 
@@ -67,9 +68,12 @@ public:
     // turns (BusinessRestore::Stopped): the next start finishes it.
     // `lockedUntil`: the books lock the backup carries; the business's
     // lock after the restore is the later of it and its own, so a restore
-    // never opens closed books.
+    // never opens closed books. `alongside` writes in commit()'s transaction
+    // too (the answer kept for a resend of the request that asked for the
+    // restore).
     static void commit(ServerStore& store, qint64 businessId, const QJsonObject& settings,
-                       const QString& lockedUntil, const QString& audit);
+                       const QString& lockedUntil, const QString& audit,
+                       const std::function<void(SqliteDb&)>& alongside = nullptr);
     static void finish(ServerStore& store, const ServerConfig& config, qint64 businessId,
                        const BusinessRestore::Progress& progress = {});
 

@@ -417,16 +417,18 @@ RestoreUploads::Status RestoreUploads::status(const QString& id, const Owner& ow
 
 BusinessRestore::Counts RestoreUploads::restore(ServerStore& store, const ServerConfig& config,
                                                 const Owner& owner, QIODevice& in,
-                                                const BusinessRestore::Progress& progress) {
+                                                const BusinessRestore::Progress& progress,
+                                                const AtCommit& atCommit) {
     if (!mark(owner.businessId))
         throw ApiError(409, QStringLiteral("A restore of this business is already under way."));
-    return restoreMarked(store, config, owner, in, progress);
+    return restoreMarked(store, config, owner, in, progress, atCommit);
 }
 
 BusinessRestore::Counts RestoreUploads::restoreMarked(ServerStore& store,
                                                       const ServerConfig& config,
                                                       const Owner& owner, QIODevice& in,
-                                                      const BusinessRestore::Progress& progress) {
+                                                      const BusinessRestore::Progress& progress,
+                                                      const AtCommit& atCommit) {
     const qint64 business = owner.businessId;
     // Loading counts as half the way, the switch as the other half.
     qint64 half = 0;
@@ -479,7 +481,11 @@ BusinessRestore::Counts RestoreUploads::restoreMarked(ServerStore& store,
             checkDisk(QFileInfo(scratch).size());
             RestoreJobs::commit(store, business, BusinessRestore::settingsOf(backup),
                                 BusinessRestore::lockOf(backup),
-                                BusinessRestore::auditEvent(backup, restored).description);
+                                BusinessRestore::auditEvent(backup, restored).description,
+                                [&](SqliteDb& db) {
+                                    if (atCommit)
+                                        atCommit(db, restored);
+                                });
         } catch (...) {
             RestoreJobs::discard(store, business);
             throw;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -96,12 +97,17 @@ public:
     };
     Status status(const QString& id, const Owner& owner);
 
+    // What the restore writes in the transaction from which it is certain
+    // (the answer kept for a resend of the request that asked for it).
+    using AtCommit = std::function<void(SqliteDb&, const BusinessRestore::Counts&)>;
+
     // Replaces the owner's business with the backup read from `in` (able to
     // seek), with the audit row that tells of it, as described above; the
     // caller waits. Raises ApiError for a backup that cannot be restored.
     BusinessRestore::Counts restore(ServerStore& store, const ServerConfig& config,
                                     const Owner& owner, QIODevice& in,
-                                    const BusinessRestore::Progress& progress = {});
+                                    const BusinessRestore::Progress& progress = {},
+                                    const AtCommit& atCommit = nullptr);
 
     // Finishes the restores a stopped server left after their switch, each on
     // a thread of its own, and forgets those that had not reached it.
@@ -123,7 +129,8 @@ private:
     // The restore of `in` for a business marked as being restored.
     BusinessRestore::Counts restoreMarked(ServerStore& store, const ServerConfig& config,
                                           const Owner& owner, QIODevice& in,
-                                          const BusinessRestore::Progress& progress);
+                                          const BusinessRestore::Progress& progress,
+                                          const AtCommit& atCommit = nullptr);
     // Marks the business as being restored; false when it is already.
     bool mark(qint64 businessId);
     // Ends the mark, or leaves it with `reason` for a restore that must wait

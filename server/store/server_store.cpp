@@ -160,6 +160,15 @@ void ServerStore::open(const QString& path) {
             // The log starts empty: what the steps left in it is copied back
             // now, and the checkpoints count from there.
             m_db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            // From here on a write keeps its changed pages in memory up to
+            // kUnspilledPages rather than putting them in the log before it
+            // commits: the engine we build with (3.40) commits a
+            // transaction that spilled, went back to a savepoint (or a
+            // failed statement) and went on, with frames its recovery
+            // drops, and drops every commit after them too, until a
+            // checkpoint. A request's write stays far below this; the
+            // start's long rebuilds above spill as before.
+            m_db.exec(QStringLiteral("PRAGMA cache_spill = %1").arg(kUnspilledPages));
             startCheckpoints(path);
         }
         // Beside the database file; a database in memory has a folder of

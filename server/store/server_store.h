@@ -119,6 +119,9 @@ public:
     // A failure of a turn rolls that turn back and is raised; the turns before
     // it stay.
     static constexpr qint64 kTurnMilliseconds = 20;
+    // The changed pages a write on the write connection keeps in memory
+    // before it spills any into the log (64 MiB of 4 KiB pages; see open()).
+    static constexpr int kUnspilledPages = 16384;
     template <typename Turn>
     void inTurns(Turn&& turn, SqliteDb* on = nullptr) {
         for (;;) {

@@ -322,7 +322,8 @@ private slots:
         answer(QStringLiteral("gst_reports"), R"({"gstr1": {"cdn_count": 3, "cdn_value": 1200,
             "rate_3": "150.5", "rate_0": 99, "b2b_count": "7", "b2c_taxable": "1234.5"},
             "gstr3b": {"total_itc": 20, "net_tax": "80", "outward_nil_exempt": 500,
-                       "itc_brought_forward": 1080, "itc_carried_forward": "634.5"}})");
+                       "itc_brought_forward": 1080, "itc_carried_forward": "634.5",
+                       "negative_brought_forward": 900, "negative_carried_forward": 0}})");
         GstReportsScreen* screen = nullptr;
         Shown s = show(screen);
         const QList<FigureCard*> cards = screen->gstr1Cards();
@@ -337,6 +338,9 @@ private slots:
         QCOMPARE(figure(net, "Net Tax Payable")->text(), money(80));
         QCOMPARE(figure(net, "ITC Brought Forward")->text(), money(1080));
         QCOMPARE(figure(net, "ITC Carried Forward")->text(), money(634.5));
+        // The negative tax earlier notes left shows only where there is some.
+        QCOMPARE(figure(net, "Negative Tax Brought Forward")->text(), money(900));
+        QVERIFY(!figure(net, "Negative Tax Carried Forward"));
         QCOMPARE(figure(card(screen->gstr3bCards(), "Outward Supplies (Sales)"),
                         "Nil Rated and Exempt Supplies")
                      ->text(),

@@ -36,7 +36,7 @@ private slots:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(!bytes.endsWith("\r\n"));
         const QStringList lines = csvLines(f);
-        QCOMPARE(lines.size(), 33);
+        QCOMPARE(lines.size(), 30);
         QCOMPARE(lines.at(0), QStringLiteral("Veltrona ERP - GST Report - Mar 2025"));
         QCOMPARE(lines.at(1), QString());
         QCOMPARE(lines.at(3), QStringLiteral("Section,Value"));
@@ -45,8 +45,11 @@ private slots:
         QCOMPARE(lines.at(14), QStringLiteral("Credit Notes,0"));
         QCOMPARE(lines.at(16), QString());
         QCOMPARE(lines.at(17), QStringLiteral("GSTR-3B (Summary)"));
-        QCOMPARE(lines.at(23), QStringLiteral("Nil Rated and Exempt Supplies,0.0"));
-        QCOMPARE(lines.at(32), QStringLiteral("Net Tax Payable,0.0"));
+        QCOMPARE(lines.at(22), QStringLiteral("Outward SGST,0.0"));
+        QCOMPARE(lines.at(23), QStringLiteral("Inward Taxable Value,0.0"));
+        QCOMPARE(lines.at(27), QStringLiteral("Output GST,0.0"));
+        QCOMPARE(lines.at(28), QStringLiteral("Total ITC,0.0"));
+        QCOMPARE(lines.at(29), QStringLiteral("Net Tax Payable,0.0"));
         QCOMPARE(gst_returns::reportCsvFileName(f), QStringLiteral("GST_Report_Mar_2025.csv"));
     }
 
@@ -64,20 +67,21 @@ private slots:
                                         << "1234.5" << 6 << "B2B Taxable Amount,1234.5";
         QTest::newRow("amount as text") << "gstr3b"
                                         << "net_tax"
-                                        << "\"1250.50\"" << 33 << "Net Tax Payable,1250.5";
+                                        << "\"1250.50\"" << 30 << "Net Tax Payable,1250.5";
         QTest::newRow("unreadable amount") << "gstr3b"
                                            << "itc_cgst"
-                                           << "\"abc\"" << 27 << "ITC CGST,0.0";
-        QTest::newRow("nil-rated apart from the taxed")
+                                           << "\"abc\"" << 26 << "ITC CGST,0.0";
+        // The 3B tab's own figures stay off the file: its lines are fixed.
+        QTest::newRow("nil-rated on screen only") << "gstr3b"
+                                                  << "outward_nil_exempt"
+                                                  << "500" << 24 << "Inward Taxable Value,0.0";
+        QTest::newRow("credit brought forward on screen only") << "gstr3b"
+                                                               << "itc_brought_forward"
+                                                               << "1080" << 29 << "Total ITC,0.0";
+        QTest::newRow("credit carried forward on screen only")
             << "gstr3b"
-            << "outward_nil_exempt"
-            << "500" << 24 << "Nil Rated and Exempt Supplies,500.0";
-        QTest::newRow("credit brought forward") << "gstr3b"
-                                                << "itc_brought_forward"
-                                                << "1080" << 31 << "ITC Brought Forward,1080.0";
-        QTest::newRow("credit carried forward") << "gstr3b"
-                                                << "itc_carried_forward"
-                                                << "634.5" << 32 << "ITC Carried Forward,634.5";
+            << "itc_carried_forward"
+            << "634.5" << 30 << "Net Tax Payable,0.0";
         QTest::newRow("count as text") << "gstr1"
                                        << "b2b_count"
                                        << "\"12\"" << 5 << "B2B Invoices,12";
@@ -105,7 +109,7 @@ private slots:
         else
             f.gstr3b = Gstr3bFigures::fromJson(o);
         QCOMPARE(csvLines(f).at(line - 1), expected);
-        QCOMPARE(csvLines(f).size(), 33);
+        QCOMPARE(csvLines(f).size(), 30);
     }
 
     void rateRows_data() {

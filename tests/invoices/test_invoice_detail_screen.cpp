@@ -101,7 +101,7 @@ class InvoiceDetailScreenTest : public QObject {
     }
 
     // 2 × 500 at 18 %: 1180 due, sold on credit so nothing is paid.
-    qint64 createInvoice() {
+    qint64 createInvoice(const QString& date = QStringLiteral("2024-04-01")) {
         const QJsonObject line{{"product_id", QString::number(m_product)},
                                {"quantity", "2.0"},
                                {"qty_display", "2.0"},
@@ -110,7 +110,7 @@ class InvoiceDetailScreenTest : public QObject {
                                {"discount", "0.0"},
                                {"gst_rate", "18.0"}};
         const QJsonObject body{{"customer_id", QString::number(m_customer)},
-                               {"date", "2024-04-01"},
+                               {"date", date},
                                {"invoice_type", "TAX_INVOICE"},
                                {"payment_mode", "Credit"},
                                {"is_inter_state", "0"},
@@ -120,6 +120,12 @@ class InvoiceDetailScreenTest : public QObject {
                                {"items", QJsonArray{line}}};
         const auto r = m_server->post(kCreate, body, m_shop.token);
         return r.json.value("invoice").toObject().value("id").toInteger();
+    }
+
+    // An invoice of yesterday: a credit note made on it today still takes
+    // back its GST.
+    qint64 createRecentInvoice() {
+        return createInvoice(QDate::currentDate().addDays(-1).toString(Qt::ISODate));
     }
 
     void pay(qint64 id, const char* amount) {
@@ -268,7 +274,7 @@ private slots:
     }
 
     void paymentsUpToPaidThenACreditNote() {
-        const qint64 id = createInvoice();
+        const qint64 id = createRecentInvoice();
         const double stockBefore = stock();
         Shown s = open(int(id));
         QVERIFY(test::waitUntil([&] { return shows(s, id, QStringLiteral("UNPAID")); }));
@@ -469,7 +475,7 @@ private slots:
             prefs.setBool(PreferenceKeys::tallyAutoPush, false);
             TallyService::instance().resetForTesting();
         });
-        const qint64 id = createInvoice();
+        const qint64 id = createRecentInvoice();
         Shown s = open(int(id));
         QVERIFY(test::waitUntil([&] { return shows(s, id, QStringLiteral("UNPAID")); }));
         s.screen->recordPaymentButton()->click();

@@ -271,7 +271,11 @@ private slots:
         QVERIFY(test::run(repo().getDeliveryChallansPage(1)).data.isEmpty());
 
         // Against an invoice, through the repository, and standalone.
-        const qint64 invoice = test::run(repo().saveInvoice(invoiceBody(m_a, "1", "500")))->id;
+        // The note is dated today: the invoice is recent, its GST still open
+        // to a credit note.
+        InvoiceRequest recent = invoiceBody(m_a, "1", "500");
+        recent.date = QDate::currentDate().addDays(-1);
+        const qint64 invoice = test::run(repo().saveInvoice(recent))->id;
         const CreatedCreditNote note = test::run(repo().createCreditNote(int(invoice), "Damaged"));
         QVERIFY(note.success);
         post("create_credit_note", {{"customer_id", QString::number(m_a.customerId)},
@@ -282,6 +286,9 @@ private slots:
         QCOMPARE(notes.total, 2);
         test::run(repo().deleteCreditNote(notes.data[0].id.toInt()));
         QCOMPARE(test::run(repo().getCreditNotesPage(1)).total, 1);
+        // The recent invoice goes again, so the lists after hold only the
+        // shop's dated ones.
+        test::run(repo().deleteInvoice(int(invoice)));
     }
 
     void offlineListsAndQueuedWritesStayWithTheirBusiness() {

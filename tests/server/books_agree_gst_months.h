@@ -58,6 +58,84 @@ void fileTax(const QJsonValue& v, int sign, qint64 (&heads)[3]) {
     for (const QJsonValue& e : o) fileTax(e, sign, heads);
 }
 
+// Tax that credit notes took back beyond their head's tax is the head's
+// own: each month it is brought forward, grows by the month's negative tax,
+// pays the month's tax of its head before any credit or cash and is carried
+// forward; no month pays a head through credit or cash while some is left.
+QString negativeLiabilityCarried(Context& c) {
+    QStringList wrong;
+    const auto months = gstMonths(c);
+    for (qsizetype i = 0; i < months.size(); ++i) {
+        const auto& [month, g3b] = months[i];
+        const QString at = month.toString("MM-yyyy");
+        for (const char* head : kHeads) {
+            const QString h = QLatin1String(head);
+            const qint64 brought = ledgerHead(g3b, "negative_brought_forward", head);
+            const qint64 own =
+                std::max<qint64>(0, -paiseOf(g3b.value(QStringLiteral("outward_") + h)));
+            const qint64 used = ledgerHead(g3b, "paid_through_negative", head);
+            const qint64 carried = ledgerHead(g3b, "negative_carried_forward", head);
+            if (const QString d = differ(
+                    {at + QStringLiteral(" %1 negative brought + own − used").arg(h), "carried"},
+                    {brought + own - used, carried});
+                !d.isEmpty())
+                wrong << d;
+            if (used < 0 || carried < 0)
+                wrong << QStringLiteral("%1 %2 negative used %3, carried %4")
+                             .arg(at, h, rupeesText(used), rupeesText(carried));
+            const qint64 paid = ledgerHead(g3b, "paid_through_credit", head) +
+                                ledgerHead(g3b, "paid_in_cash", head);
+            if (carried > 0 && paid > 0)
+                wrong << QStringLiteral(
+                             "%1 %2 paid %3 through credit and cash with %4 taken back "
+                             "by notes carried forward")
+                             .arg(at, h, rupeesText(paid), rupeesText(carried));
+            if (i > 0)
+                if (const QString d =
+                        differ({QStringLiteral("%1 %2 negative carried")
+                                    .arg(months[i - 1].first.toString("MM-yyyy"), h),
+                                at + QStringLiteral(" brought")},
+                               {ledgerHead(months[i - 1].second, "negative_carried_forward", head),
+                                brought});
+                    !d.isEmpty())
+                    wrong << d;
+        }
+    }
+    return wrong.mid(0, 3).join(QStringLiteral("; "));
+}
+
+// Over the months walked, head by head, the cash paid is the output tax
+// (net of credit notes, with credit reversed beyond what was claimed) less
+// the credit used, and not a paisa more: what notes took back and no month
+// has used yet is the only difference, and it is still carried.
+QString spanCashIsTaxLessCredit(Context& c) {
+    const auto months = gstMonths(c);
+    if (months.isEmpty())
+        return {};
+    QStringList wrong;
+    for (const char* head : kHeads) {
+        const QString h = QLatin1String(head);
+        qint64 cash = 0, tax = 0, creditUsed = 0;
+        for (const auto& [month, g3b] : months) {
+            cash += ledgerHead(g3b, "paid_in_cash", head);
+            creditUsed += ledgerHead(g3b, "paid_through_credit", head);
+            tax += paiseOf(g3b.value(QStringLiteral("outward_") + h)) +
+                   std::max<qint64>(0, -(ledgerHead(g3b, "brought_forward", head) +
+                                         paiseOf(g3b.value(QStringLiteral("itc_") + h))));
+        }
+        const qint64 negativeIn =
+            ledgerHead(months.constFirst().second, "negative_brought_forward", head);
+        const qint64 negativeOut =
+            ledgerHead(months.constLast().second, "negative_carried_forward", head);
+        if (const QString d = differ({QStringLiteral("Σ %1 cash").arg(h),
+                                      "Σ tax − Σ credit used + negative still carried"},
+                                     {cash, tax - creditUsed + negativeOut - negativeIn});
+            !d.isEmpty())
+            wrong << d;
+    }
+    return wrong.mid(0, 3).join(QStringLiteral("; "));
+}
+
 const QList<Invariant> kGstMonthInvariants = {
     {"each month: paid through credit + in cash = tax payable", kOften,
      [](Context& c) {
@@ -65,14 +143,15 @@ const QList<Invariant> kGstMonthInvariants = {
          for (const auto& [month, g3b] : gstMonths(c)) {
              for (const char* head : kHeads) {
                  // A head's tax counts when above nothing; credit that went
-                 // below nothing (more reversed than claimed) is tax too.
+                 // below nothing (more reversed than claimed) is tax too;
+                 // what notes took back before pays its part first.
                  const qint64 credit =
                      ledgerHead(g3b, "brought_forward", head) +
                      paiseOf(g3b.value(QStringLiteral("itc_") + QLatin1String(head)));
                  const qint64 payable =
                      std::max<qint64>(
                          0, paiseOf(g3b.value(QStringLiteral("outward_") + QLatin1String(head)))) +
-                     std::max<qint64>(0, -credit);
+                     std::max<qint64>(0, -credit) - ledgerHead(g3b, "paid_through_negative", head);
                  if (const QString d =
                          differ({QStringLiteral("%1 %2 through credit + cash")
                                      .arg(month.toString("MM-yyyy"), QLatin1String(head)),
@@ -169,7 +248,8 @@ const QList<Invariant> kGstMonthInvariants = {
              for (const char* head : kHeads) {
                  const QString h = QLatin1String(head);
                  months[QStringLiteral("payable.") + h] +=
-                     paiseOf(g3b.value(QStringLiteral("outward_") + h));
+                     ledgerHead(g3b, "paid_through_credit", head) +
+                     ledgerHead(g3b, "paid_in_cash", head);
                  months[QStringLiteral("paid_itc.") + h] +=
                      ledgerHead(g3b, "paid_through_credit", head);
                  months[QStringLiteral("net.") + h] += ledgerHead(g3b, "paid_in_cash", head);
@@ -195,6 +275,9 @@ const QList<Invariant> kGstMonthInvariants = {
          wrong.removeAll(QString());
          return wrong.mid(0, 3).join(QStringLiteral("; "));
      }},
+    {"each month's negative liability carried and used before credit or cash", kOften,
+     negativeLiabilityCarried},
+    {"over the months: Σ cash = Σ output tax − Σ credit used", kOften, spanCashIsTaxLessCredit},
 };
 
 }  // namespace

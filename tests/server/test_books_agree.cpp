@@ -223,6 +223,38 @@ class BooksAgreeTest : public QObject {
         m_model.bills.insert(b.id, b);
     }
 
+    // The walk opens with a month whose credit note takes back more IGST
+    // than the month charged: an inter-state invoice on the walk's first day
+    // and its whole credit note on the first of the next month. That month
+    // carries the rest forward and the months after use it as the walk's
+    // sales come in (any seed then meets a carried negative month early).
+    void openWithANegativeMonth() {
+        const QDate first = std::max(fyStart(m_today), m_today.addDays(-60));
+        const QDate noteDay = QDate(first.year(), first.month(), 1).addMonths(1);
+        if (noteDay > m_today)
+            return;
+        const Party& c = m_model.customers.last();  // of another state
+        const HttpResult r = post(
+            QStringLiteral("/sales.php?action=create_invoice"),
+            {{"customer_id", QString::number(c.id)},
+             {"date", iso(first)},
+             {"invoice_type", "TAX_INVOICE"},
+             {"payment_mode", "Credit"},
+             {"is_inter_state", "1"},
+             {"round_off", "0"},
+             {"items", QJsonArray{QJsonObject{{"product_id", QString::number(m_model.products[0])},
+                                              {"quantity", "2"},
+                                              {"price", "1500"},
+                                              {"gst_rate", "18"}}}}});
+        QVERIFY(ok(r));
+        learnInvoice(r.json.value("invoice").toObject());
+        Invoice& i = m_model.invoices[r.json.value("invoice").toObject().value("id").toInteger()];
+        QVERIFY(ok(post(QStringLiteral("/sales.php?action=create_credit_note"),
+                        {{"invoice_id", i.id}, {"date", iso(noteDay)}, {"reason", "Returned"}})));
+        i.credited += i.total;
+        i.fullNote = true;
+    }
+
     // --- the steps ------------------------------------------------------------------
 
     QString invoice() {
@@ -1187,7 +1219,10 @@ class BooksAgreeTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { setUp(); }
+    void initTestCase() {
+        setUp();
+        openWithANegativeMonth();
+    }
 
     void booksAgreeAfterEveryStep() {
         const quint64 seed = qEnvironmentVariableIsSet("VELTRONA_BOOKS_SEED")

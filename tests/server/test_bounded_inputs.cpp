@@ -187,9 +187,9 @@ private slots:
             {"no party, no lines", body(QJsonValue(), "x"), noParty},
             {"no lines", body(party, QJsonArray()), "Add at least one item"},
             {"a bad quantity", body(party, QJsonArray{line(soap, "1"), line(soap, "lots")}),
-             "Quantity must be a number"},
+             "Line 2: Quantity must be a number"},
             {"an unknown product", body(party, QJsonArray{line(soap, "1"), line(999999, "1")}),
-             "Product not found (id=999999)"},
+             "Line 2: Product not found (id=999999)"},
         };
         for (const Case& c : cases) {
             const HttpResult r = m_server.post(path, c.body, token);
@@ -297,6 +297,112 @@ private slots:
                  1);
         QCOMPARE(test::runningFiguresDrift(db, business), QStringList());
     }
+
+    // A line's refusal names its line, among 5,000; a quantity sent empty is
+    // refused, not taken for one (it once was: "quantity": null saved 1).
+    void aLineIsReadOrRefusedByItsNumber_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("line");  // from 1: the line changed
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("message");  // empty: saved
+        const QString invoice = QStringLiteral("/sales.php?action=create_invoice");
+        const QString bill = QStringLiteral("/purchase.php?action=create_invoice");
+        const QString quotation = QStringLiteral("/sales.php?action=create_quotation");
+        QTest::newRow("a null quantity")
+            << invoice << 1 << "quantity" << QJsonValue() << "Line 1: Quantity must be a number";
+        QTest::newRow("a blank quantity on a bill")
+            << bill << 2 << "quantity" << QJsonValue(" ") << "Line 2: Quantity must be a number";
+        QTest::newRow("a null quantity on a quotation")
+            << quotation << 3 << "quantity" << QJsonValue() << "Line 3: Quantity must be a number";
+        QTest::newRow("a price in words on line 4,321 of 5,000")
+            << invoice << 4321 << "price" << QJsonValue("forty")
+            << "Line 4321: Price must be a number";
+        QTest::newRow("an unknown product on line 5,000")
+            << bill << 5000 << "product_id" << QJsonValue(999999)
+            << "Line 5000: Product not found (id=999999)";
+        QTest::newRow("no quantity at all is one")
+            << invoice << 2 << "quantity" << QJsonValue(QJsonValue::Undefined) << "";
+    }
+    void aLineIsReadOrRefusedByItsNumber() {
+        QFETCH(QString, path);
+        QFETCH(int, line);
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, message);
+        if (m_product == 0) {
+            m_customer = m_server.addParty(m_token, QStringLiteral("customer"), "Lines Customer");
+            m_vendor = m_server.addParty(m_token, QStringLiteral("vendor"), "Lines Vendor");
+            m_product = m_server.addProduct(m_token, QStringLiteral("Lines Soap"), 40, 0);
+        }
+        const int lines = line > 3 ? 5000 : 3;
+        QJsonArray items;
+        for (int i = 1; i <= lines; ++i) {
+            QJsonObject item{
+                {"product_id", m_product}, {"quantity", "1"}, {"price", "40"}, {"gst_rate", "18"}};
+            if (i == line) {
+                if (value.isUndefined())
+                    item.remove(key);
+                else
+                    item.insert(key, value);
+            }
+            items.append(item);
+        }
+        const bool purchase = path.startsWith(QLatin1String("/purchase"));
+        const HttpResult r = m_server.post(
+            path,
+            {{purchase ? "vendor_id" : "customer_id", purchase ? m_vendor : m_customer},
+             {"date", "2026-04-02"},
+             {"payment_mode", "Credit"},
+             {"items", items}},
+            m_token);
+        if (message.isEmpty()) {
+            QCOMPARE(r.status, 200);
+            return;
+        }
+        QCOMPARE(r.status, 422);
+        QCOMPARE(r.json.value("message").toString(), message);
+    }
+
+    // Yes-or-no values are true or false, 1 or 0 (as JSON or text), or
+    // refused: "track_serial": true was once taken and stored as off.
+    void aFlagIsTrueOrFalseOrRefused_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("stored");  // "1", "0", or empty: refused
+        QTest::newRow("true") << "track_serial" << QJsonValue(true) << "1";
+        QTest::newRow("false") << "track_serial" << QJsonValue(false) << "0";
+        QTest::newRow("\"true\"") << "track_serial" << QJsonValue("true") << "1";
+        QTest::newRow("\"FALSE\"") << "track_batch" << QJsonValue("FALSE") << "0";
+        QTest::newRow("1") << "track_batch" << QJsonValue(1) << "1";
+        QTest::newRow("\"0\" turns stock off") << "track_stock" << QJsonValue("0") << "0";
+        QTest::newRow("blank leaves stock on") << "track_stock" << QJsonValue("") << "1";
+        QTest::newRow("\"yes\"") << "track_serial" << QJsonValue("yes") << "";
+        QTest::newRow("2") << "track_stock" << QJsonValue(2) << "";
+        QTest::newRow("a list") << "track_batch" << QJsonValue(QJsonArray{true}) << "";
+    }
+    void aFlagIsTrueOrFalseOrRefused() {
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, stored);
+        const HttpResult r = m_server.post(
+            QStringLiteral("/inventory.php?action=add"),
+            {{"name", QStringLiteral("Flag %1").arg(QTest::currentDataTag())}, {key, value}},
+            m_token);
+        if (stored.isEmpty()) {
+            QCOMPARE(r.status, 422);
+            QVERIFY2(r.json.value("message").toString().endsWith(" must be true or false."),
+                     qPrintable(r.json.value("message").toString()));
+            return;
+        }
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.json.value("product").toObject().value(key).toString(), stored);
+    }
+
+private:
+    qint64 m_customer = 0;
+    qint64 m_vendor = 0;
+    qint64 m_product = 0;
 };
 
 QTEST_GUILESS_MAIN(BoundedInputsTest)

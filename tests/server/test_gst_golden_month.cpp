@@ -225,11 +225,15 @@ private slots:
              "outward_sgst": 137.73, "inward_taxable": 12580, "itc_igst": 0,
              "itc_cgst": 444.5, "itc_sgst": 444.5, "output_gst": 5375.46, "total_itc": 889,
              "itc_brought_forward": 0, "itc_carried_forward": 0,
+             "negative_brought_forward": 0, "negative_carried_forward": 0,
              "credit_ledger": {
                "brought_forward": {"igst": 0, "cgst": 0, "sgst": 0},
+               "negative_brought_forward": {"igst": 0, "cgst": 0, "sgst": 0},
+               "paid_through_negative": {"igst": 0, "cgst": 0, "sgst": 0},
                "paid_through_credit": {"igst": 613.54, "cgst": 137.73, "sgst": 137.73},
                "paid_in_cash": {"igst": 4486.46, "cgst": 0, "sgst": 0},
-               "carried_forward": {"igst": 0, "cgst": 0, "sgst": 0}},
+               "carried_forward": {"igst": 0, "cgst": 0, "sgst": 0},
+               "negative_carried_forward": {"igst": 0, "cgst": 0, "sgst": 0}},
              "net_tax": 4486.46}
 })");
         QStringList differences;

@@ -126,11 +126,15 @@ private slots:
   "inward_taxable": 10000, "itc_igst": 0, "itc_cgst": 900, "itc_sgst": 900,
   "output_gst": 720, "total_itc": 1800,
   "itc_brought_forward": 0, "itc_carried_forward": 1080,
+  "negative_brought_forward": 0, "negative_carried_forward": 0,
   "credit_ledger": {
     "brought_forward": {"igst": 0, "cgst": 0, "sgst": 0},
+    "negative_brought_forward": {"igst": 0, "cgst": 0, "sgst": 0},
+    "paid_through_negative": {"igst": 0, "cgst": 0, "sgst": 0},
     "paid_through_credit": {"igst": 720, "cgst": 0, "sgst": 0},
     "paid_in_cash": {"igst": 0, "cgst": 0, "sgst": 0},
-    "carried_forward": {"igst": 0, "cgst": 180, "sgst": 900}},
+    "carried_forward": {"igst": 0, "cgst": 180, "sgst": 900},
+    "negative_carried_forward": {"igst": 0, "cgst": 0, "sgst": 0}},
   "net_tax": 0
 })");
     }
@@ -151,11 +155,15 @@ private slots:
   "inward_taxable": 1000, "itc_igst": 0, "itc_cgst": 25, "itc_sgst": 25,
   "output_gst": 582, "total_itc": 50,
   "itc_brought_forward": 1080, "itc_carried_forward": 634,
+  "negative_brought_forward": 0, "negative_carried_forward": 0,
   "credit_ledger": {
     "brought_forward": {"igst": 0, "cgst": 180, "sgst": 900},
+    "negative_brought_forward": {"igst": 0, "cgst": 0, "sgst": 0},
+    "paid_through_negative": {"igst": 0, "cgst": 0, "sgst": 0},
     "paid_through_credit": {"igst": 0, "cgst": 205, "sgst": 291},
     "paid_in_cash": {"igst": 0, "cgst": 86, "sgst": 0},
-    "carried_forward": {"igst": 0, "cgst": 0, "sgst": 634}},
+    "carried_forward": {"igst": 0, "cgst": 0, "sgst": 634},
+    "negative_carried_forward": {"igst": 0, "cgst": 0, "sgst": 0}},
   "net_tax": 86
 })");
     }

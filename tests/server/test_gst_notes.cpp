@@ -368,9 +368,10 @@ private slots:
         const QMap<QString, qint64> sold =
             posting("sales_invoice", inv.value("invoice_number").toString());
         QVERIFY(sold.value("tcs_payable") != 0 && sold.value("round_off") != 0);
-        const HttpResult r =
-            m_server.post(QStringLiteral("/sales.php?action=create_credit_note"),
-                          {{"invoice_id", inv.value("id")}, {"reason", "Returned"}}, m_token);
+        const HttpResult r = m_server.post(
+            QStringLiteral("/sales.php?action=create_credit_note"),
+            {{"invoice_id", inv.value("id")}, {"date", "2025-06-20"}, {"reason", "Returned"}},
+            m_token);
         QCOMPARE(r.status, 200);
         QMap<QString, qint64> undone =
             posting("credit_note", r.json.value("credit_number").toString());

@@ -570,7 +570,11 @@ private slots:
     // runs from its lowest serial to its highest (SHOP/9 before SHOP/10), a
     // deleted invoice is issued and cancelled, a proforma is no document of
     // the return, a cancelled delivery challan is cancelled; a renumbered
-    // invoice moves from its series to the other.
+    // invoice moves from its series to the other. A credit note or challan
+    // deleted leaves its number issued and cancelled, where it stood in its
+    // series (at the end of the range, or inside it), so the range, the
+    // total, the cancelled and the net add up; a number withdrawn and
+    // carried again by a live note counts once, as that note.
     void documentsIssued() {
         const auto at = [&](const char* day, const QString& type = QString()) {
             return sell(m_localB2c, QStringLiteral("2022-05-%1").arg(QLatin1String(day)),
@@ -599,6 +603,45 @@ private slots:
                            {m_business, m_localB2c});
             QCOMPARE(test::runningFiguresDrift(db, m_business), QStringList());
         });
+        QStringList notes;
+        for (int i = 0; i < 3; ++i)
+            notes << m_server
+                         .post(QStringLiteral("/sales.php?action=create_credit_note"),
+                               {{"customer_id", QString::number(m_localB2c)},
+                                {"date", "2022-05-10"},
+                                {"amount", "50"},
+                                {"reason", "Goodwill"}},
+                               m_token)
+                         .json.value("credit_number")
+                         .toString();
+        const QJsonObject challan =
+            m_server
+                .post(QStringLiteral("/sales.php?action=create_delivery_challan"),
+                      {{"customer_id", QString::number(m_localB2c)}, {"date", "2022-05-08"}},
+                      m_token)
+                .json.value("challan")
+                .toObject();
+        // The two before were written as they are: the series gives the next.
+        QCOMPARE(challan.value("challan_number").toString(), QStringLiteral("DC-0003"));
+        const qint64 challanId = challan.value("id").toInteger();
+        qint64 lastNote = 0;
+        withDb([&](SqliteDb& db) {
+            lastNote = db.scalar(QStringLiteral("SELECT id FROM credit_notes WHERE business_id = ? "
+                                                "AND credit_number = ?"),
+                                 {m_business, notes.last()})
+                           .toLongLong();
+        });
+        for (const QString& path :
+             {QStringLiteral("/sales.php?action=delete_credit_note&id=%1").arg(lastNote),
+              QStringLiteral("/sales.php?action=delete_delivery_challan&id=%1").arg(challanId)})
+            QCOMPARE(m_server.request("DELETE", path, {}, m_token).status, 200);
+        withDb([&](SqliteDb& db) {
+            // The first note's number withdrawn once before, then carried
+            // again (a voucher read from Tally under it).
+            db.execute(QStringLiteral("INSERT INTO withdrawn_document_numbers (business_id, kind, "
+                                      "number, date) VALUES (?, 'credit_note', ?, '2022-05-09')"),
+                       {m_business, notes.first()});
+        });
         const QJsonObject docs = get(QStringLiteral("gstr1_json"), 5, 2022)
                                      .value("json")
                                      .toObject()
@@ -617,9 +660,12 @@ private slots:
                              {"doc_typ", "Invoices for outward supply"},
                              {"docs", QJsonArray{doc(deletedNumber, deletedNumber, 1, 1, 1),
                                                  doc("SHOP/9", "SHOP/10", 2, 0, 2)}}},
+                 QJsonObject{{"doc_num", 5},
+                             {"doc_typ", "Credit Note"},
+                             {"docs", QJsonArray{doc(notes.first(), notes.last(), 3, 1, 1)}}},
                  QJsonObject{{"doc_num", 12},
                              {"doc_typ", "Delivery Challan in cases other than by way of supply"},
-                             {"docs", QJsonArray{doc("DC-0001", "DC-0002", 2, 1, 1)}}}}}};
+                             {"docs", QJsonArray{doc("DC-0001", "DC-0003", 3, 2, 1)}}}}}};
         QCOMPARE(docs, expected);
     }
 

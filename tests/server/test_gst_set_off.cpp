@@ -1,5 +1,6 @@
 // The order in which input tax credit pays output tax (Figures::setOff),
-// which GSTR-3B's net tax and GSTR-9's table 9 both read.
+// which GSTR-3B's net tax and GSTR-9's table 9 both read, and the tax that
+// notes took back beyond their head's tax, which pays before any credit.
 
 #include "store/figures.h"
 
@@ -66,6 +67,50 @@ private slots:
         QTEST(heads(s.throughCredit), "throughCredit");
         QTEST(heads(s.cash), "cash");
         QTEST(heads(s.creditLeft), "left");
+    }
+
+    // Tax that notes took back beyond their head's tax (the month's own
+    // negative tax and what earlier months carried) pays the head's tax
+    // first, before any credit, and no other head's; the rest is carried.
+    void takenBackTaxFirst_data() {
+        QTest::addColumn<Heads>("tax");
+        QTest::addColumn<Heads>("credit");
+        QTest::addColumn<Heads>("brought");  // taken back by earlier months' notes
+        QTest::addColumn<Heads>("throughNotes");
+        QTest::addColumn<Heads>("throughCredit");
+        QTest::addColumn<Heads>("cash");
+        QTest::addColumn<Heads>("creditLeft");
+        QTest::addColumn<Heads>("notesLeft");
+        QTest::newRow("own negative carried by head")
+            << Heads{1800, -900, -900} << Heads{0, 0, 0} << Heads{0, 0, 0} << Heads{0, 0, 0}
+            << Heads{0, 0, 0} << Heads{1800, 0, 0} << Heads{0, 0, 0} << Heads{0, 900, 900};
+        QTest::newRow("brought pays before credit")
+            << Heads{0, 900, 900} << Heads{0, 450, 450} << Heads{0, 900, 900} << Heads{0, 900, 900}
+            << Heads{0, 0, 0} << Heads{0, 0, 0} << Heads{0, 450, 450} << Heads{0, 0, 0};
+        QTest::newRow("brought in part, then credit, then cash")
+            << Heads{3600, 0, 0} << Heads{1000, 0, 0} << Heads{1800, 0, 0} << Heads{1800, 0, 0}
+            << Heads{1000, 0, 0} << Heads{800, 0, 0} << Heads{0, 0, 0} << Heads{0, 0, 0};
+        QTest::newRow("never another head's")
+            << Heads{500, 0, 0} << Heads{0, 0, 0} << Heads{0, 900, 900} << Heads{0, 0, 0}
+            << Heads{0, 0, 0} << Heads{500, 0, 0} << Heads{0, 0, 0} << Heads{0, 900, 900};
+        QTest::newRow("pays credit reversed beyond what was claimed")
+            << Heads{0, -100, 0} << Heads{0, -30, 0} << Heads{0, 0, 0} << Heads{0, 30, 0}
+            << Heads{0, 0, 0} << Heads{0, 0, 0} << Heads{0, 0, 0} << Heads{0, 70, 0};
+        QTest::newRow("brought and own together")
+            << Heads{-200, 0, 0} << Heads{50, 0, 0} << Heads{300, 0, 0} << Heads{0, 0, 0}
+            << Heads{0, 0, 0} << Heads{0, 0, 0} << Heads{50, 0, 0} << Heads{500, 0, 0};
+    }
+    void takenBackTaxFirst() {
+        QFETCH(Heads, tax);
+        QFETCH(Heads, credit);
+        QFETCH(Heads, brought);
+        const srv::Figures::GstSetOff s =
+            srv::Figures::setOff(sums(tax), sums(credit), sums(brought));
+        QTEST(heads(s.throughNotes), "throughNotes");
+        QTEST(heads(s.throughCredit), "throughCredit");
+        QTEST(heads(s.cash), "cash");
+        QTEST(heads(s.creditLeft), "creditLeft");
+        QTEST(heads(s.notesLeft), "notesLeft");
     }
 };
 

@@ -85,6 +85,35 @@ class GstToolsTest : public QObject {
     }
 
     // A bill stored as the purchase form would leave it.
+    // Two bags of cement sold within the state on credit; answers the id.
+    qint64 sellCement(const Shop& shop, const QString& date, const QString& price,
+                      const QString& rate) {
+        const QJsonObject line{{"product_id", QString::number(shop.productId)},
+                               {"quantity", "2"},
+                               {"qty_display", "2"},
+                               {"unit_used", "Bag"},
+                               {"price", price},
+                               {"discount", "0"},
+                               {"gst_rate", rate}};
+        const QJsonObject body{{"customer_id", QString::number(shop.customerId)},
+                               {"date", date},
+                               {"due_date", ""},
+                               {"invoice_type", "TAX_INVOICE"},
+                               {"payment_mode", "Credit"},
+                               {"is_inter_state", "0"},
+                               {"is_inter_state_manual", "0"},
+                               {"round_off", "0"},
+                               {"notes", ""},
+                               {"flat_discount", "0"},
+                               {"tcs_section", ""},
+                               {"tcs_rate", "0"},
+                               {"items", QJsonArray{line}}};
+        const HttpResult r = m_server.post("/sales.php?action=create_invoice", body, shop.token);
+        if (r.status != 200)
+            qWarning() << "create_invoice refused:" << r.body;
+        return r.json.value("invoice").toObject().value("id").toInteger();
+    }
+
     void addBill(const Shop& shop, const QString& vendorInvoice, const QString& date,
                  qint64 taxablePaise, qint64 igstPaise, qint64 cgstPaise, bool deleted = false) {
         SqliteDb db;
@@ -181,9 +210,11 @@ private slots:
     }
 
     // Credit is claimed under the heads the supplier charged: the same total
-    // split otherwise is "tax head differs", counted apart and never matched.
-    // Each head keeps the ₹1 tolerance; a total that differs too stays an
-    // amount difference, its note naming the heads as well.
+    // under other heads is "tax head differs", counted apart and never
+    // matched. Each head keeps the ₹1 tolerance; a total that differs too
+    // stays an amount difference, its note naming the heads as well. The
+    // same heads at other amounts are an amount difference alone, its note
+    // saying what differs and never that the heads do.
     void matchesByTaxHead_data() {
         QTest::addColumn<QList<qint64>>("book");    // IGST, CGST, SGST in paise
         QTest::addColumn<QList<double>>("portal");  // IGST, CGST, SGST in rupees
@@ -204,8 +235,14 @@ private slots:
             << QList<qint64>{20000, 0, 0} << QList<double>{0, 100, 100} << "tax_head_differs"
             << heads.arg("CGST ₹100.00 + SGST ₹100.00", "IGST ₹200.00");
         QTest::newRow("halves split unevenly")
-            << QList<qint64>{0, 10000, 10000} << QList<double>{0, 150, 50} << "tax_head_differs"
-            << heads.arg("CGST ₹150.00 + SGST ₹50.00", "CGST ₹100.00 + SGST ₹100.00");
+            << QList<qint64>{0, 10000, 10000} << QList<double>{0, 150, 50} << "mismatch"
+            << "CGST differs by ₹50.00; SGST differs by ₹50.00";
+        QTest::newRow("same head, another amount")
+            << QList<qint64>{420000, 0, 0} << QList<double>{4100, 0, 0} << "mismatch"
+            << "Tax differs by ₹100.00";
+        QTest::newRow("same halves, other amounts")
+            << QList<qint64>{0, 10000, 10000} << QList<double>{0, 90, 90} << "mismatch"
+            << "Tax differs by ₹20.00";
         QTest::newRow("total and heads both differ")
             << QList<qint64>{0, 10000, 10000} << QList<double>{250, 0, 0} << "mismatch"
             << QStringLiteral("Tax differs by ₹50.00; ") +
@@ -504,32 +541,7 @@ private slots:
     void annualReturnAddsUpItsMonths() {
         const Shop shop = newShop(QStringLiteral("nine"));
         auto sell = [&](const QString& date, const QString& price, const QString& rate) {
-            const QJsonObject line{{"product_id", QString::number(shop.productId)},
-                                   {"quantity", "2"},
-                                   {"qty_display", "2"},
-                                   {"unit_used", "Bag"},
-                                   {"price", price},
-                                   {"discount", "0"},
-                                   {"gst_rate", rate}};
-            const QJsonObject body{{"customer_id", QString::number(shop.customerId)},
-                                   {"date", date},
-                                   {"due_date", ""},
-                                   {"invoice_type", "TAX_INVOICE"},
-                                   {"payment_mode", "Credit"},
-                                   {"is_inter_state", "0"},
-                                   {"is_inter_state_manual", "0"},
-                                   {"round_off", "0"},
-                                   {"notes", ""},
-                                   {"flat_discount", "0"},
-                                   {"tcs_section", ""},
-                                   {"tcs_rate", "0"},
-                                   {"items", QJsonArray{line}}};
-            const HttpResult r =
-                m_server.post("/sales.php?action=create_invoice", body, shop.token);
-            [&] {
-                QCOMPARE(r.status, 200);
-            }();
-            return r.json.value("invoice").toObject().value("id").toInteger();
+            return sellCement(shop, date, price, rate);
         };
         sell("2025-04-15", "500", "18");
         const qint64 november = sell("2025-11-15", "250", "18");
@@ -640,6 +652,60 @@ private slots:
                     .get(QStringLiteral("/business_tools.php?action=gstr9&fy=") + fy, shop.token)
                     .status,
                 422);
+    }
+
+    // Tax that March's credit note took back beyond March's tax is carried
+    // over the year's end and pays April's tax before any cash; each year's
+    // Table 9 pays in cash its payable less the credit it used.
+    void negativeTaxCarriesAcrossTheYearsEnd() {
+        const Shop shop = newShop(QStringLiteral("yearend"));
+        const qint64 february = sellCement(shop, "2026-02-10", "5000", "18");  // 900 + 900
+        QCOMPARE(m_server
+                     .post("/sales.php?action=create_credit_note",
+                           {{"invoice_id", february}, {"date", "2026-03-20"}, {"reason", "Return"}},
+                           shop.token)
+                     .status,
+                 200);
+        QVERIFY(sellCement(shop, "2026-04-10", "2500", "18") > 0);  // 450 + 450
+        const auto ledger = [&](int month, int year) {
+            return m_server
+                .get(QStringLiteral("/accounting.php?action=gst_reports&month=%1&year=%2")
+                         .arg(month)
+                         .arg(year),
+                     shop.token)
+                .json.value("gstr3b")
+                .toObject();
+        };
+        const QJsonObject march = ledger(3, 2026);
+        QCOMPARE(num(march, "net_tax"), 0.0);
+        QCOMPARE(num(march, "negative_carried_forward"), 1800.0);
+        const QJsonObject april = ledger(4, 2026);
+        const QJsonObject aprilLedger = april.value("credit_ledger").toObject();
+        QCOMPARE(num(april, "negative_brought_forward"), 1800.0);
+        QCOMPARE(num(aprilLedger.value("paid_through_negative").toObject(), "cgst"), 450.0);
+        QCOMPARE(num(aprilLedger.value("paid_through_negative").toObject(), "sgst"), 450.0);
+        QCOMPARE(num(april, "net_tax"), 0.0);
+        QCOMPARE(num(aprilLedger.value("negative_carried_forward").toObject(), "cgst"), 450.0);
+        QCOMPARE(num(april, "negative_carried_forward"), 900.0);
+
+        const auto table9 = [&](int fy) {
+            return m_server
+                .get(QStringLiteral("/business_tools.php?action=gstr9&fy=%1").arg(fy), shop.token)
+                .json.value("data")
+                .toObject()
+                .value("table9")
+                .toObject();
+        };
+        // 2025-26: February's 900 + 900 paid in cash; March's note left it
+        // carried, not refunded. 2026-27: April paid by it, nothing in cash.
+        for (const auto& [fy, payable] : {std::pair{2025, 900.0}, std::pair{2026, 0.0}}) {
+            const QJsonObject t9 = table9(fy);
+            for (const char* head : {"cgst", "sgst"}) {
+                QCOMPARE(num(t9.value("payable").toObject(), head), payable);
+                QCOMPARE(num(t9.value("paid_itc").toObject(), head), 0.0);
+                QCOMPARE(num(t9.value("net").toObject(), head), payable);
+            }
+        }
     }
 };
 

@@ -75,6 +75,37 @@ private slots:
         QCOMPARE(login.status, 200);
     }
 
+    // A restore resent with its key (its answer lost) gets the first
+    // answer; run again, it would put the backup back over what was written
+    // since (it once did: the party added in between was gone).
+    void aRestoreResentIsNotRunAgain() {
+        const QString token =
+            m_server.registerAndLogin(QStringLiteral("Mala"), QStringLiteral("mala@example.in"),
+                                      QStringLiteral("secret1"), QStringLiteral("Mala Traders"));
+        m_server.addParty(token, QStringLiteral("customer"), QStringLiteral("Before"));
+        const QJsonObject backup =
+            m_server.get(QStringLiteral("/settings.php?action=backup"), token)
+                .json.value(QStringLiteral("backup"))
+                .toObject();
+        const TestServer::Headers key{{"X-Idempotency-Key", "restore-once"}};
+        const QString restore = QStringLiteral("/settings.php?action=restore");
+        const HttpResult first = m_server.post(restore, {{"backup", backup}}, token, key);
+        QCOMPARE(first.status, 200);
+        m_server.addParty(token, QStringLiteral("customer"), QStringLiteral("After"));
+        const HttpResult resent = m_server.post(restore, {{"backup", backup}}, token, key);
+        QCOMPARE(resent.status, 200);
+        QCOMPARE(resent.json, first.json);
+        QStringList names;
+        const QJsonArray parties =
+            m_server.get(QStringLiteral("/parties.php?action=list&type=customer"), token)
+                .json.value(QStringLiteral("data"))
+                .toArray();
+        for (const QJsonValue& p : parties)
+            names << p.toObject().value(QStringLiteral("name")).toString();
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("After"), QStringLiteral("Before")}));
+    }
+
 private:
     TestServer m_server;
     QString m_owner;

@@ -2,8 +2,9 @@
 // reference is the number of an invoice of the business is held to that
 // invoice as a note against the invoice is (its customer's, no more than its
 // total in all, none once a note covers it); any other reference is free
-// text. Standalone credit and debit notes keep the figure limit of every
-// document.
+// text. A note naming an invoice takes back its GST only up to the day the
+// law gives. Standalone credit and debit notes keep the figure limit of
+// every document.
 
 #include "support/test_server.h"
 
@@ -92,6 +93,94 @@ private slots:
         }
     }
 
+    // A note takes back an invoice's GST only up to 30 November after the
+    // financial year of the supply; later it is refused in words that offer
+    // a note without GST, and that note (no invoice reference) is taken.
+    // A note that would take back no GST (an invoice at 0 %) is not held.
+    void gstIsTakenBackOnlyInTime_data() {
+        QTest::addColumn<QString>("invoiceDate");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("kind");  // "whole" or "part" (₹118 naming it)
+        QTest::addColumn<QString>("noteDate");
+        QTest::addColumn<int>("status");
+        QTest::newRow("March supply, part on 30 November") << "2026-03-20"
+                                                           << "18"
+                                                           << "part"
+                                                           << "2026-11-30" << 200;
+        QTest::newRow("March supply, part on 1 December") << "2026-03-20"
+                                                          << "18"
+                                                          << "part"
+                                                          << "2026-12-01" << 422;
+        QTest::newRow("March supply, whole on 5 December") << "2026-03-31"
+                                                           << "18"
+                                                           << "whole"
+                                                           << "2026-12-05" << 422;
+        QTest::newRow("April supply, whole 19 months on") << "2026-04-01"
+                                                          << "18"
+                                                          << "whole"
+                                                          << "2027-11-30" << 200;
+        QTest::newRow("April supply, part a day later") << "2026-04-01"
+                                                        << "18"
+                                                        << "part"
+                                                        << "2027-12-01" << 422;
+        QTest::newRow("nil-rated supply, past the day") << "2026-03-20"
+                                                        << "0"
+                                                        << "whole"
+                                                        << "2026-12-05" << 200;
+    }
+    void gstIsTakenBackOnlyInTime() {
+        QFETCH(QString, invoiceDate);
+        QFETCH(QString, rate);
+        QFETCH(QString, kind);
+        QFETCH(QString, noteDate);
+        QFETCH(int, status);
+        const HttpResult invoice = m_server.post(
+            QStringLiteral("/sales.php?action=create_invoice"),
+            {{QStringLiteral("customer_id"), QString::number(m_customer)},
+             {QStringLiteral("date"), invoiceDate},
+             {QStringLiteral("invoice_type"), QStringLiteral("TAX_INVOICE")},
+             {QStringLiteral("payment_mode"), QStringLiteral("Credit")},
+             {QStringLiteral("is_inter_state"), QStringLiteral("0")},
+             {QStringLiteral("items"),
+              QJsonArray{QJsonObject{{QStringLiteral("product_id"), QString::number(m_product)},
+                                     {QStringLiteral("quantity"), QStringLiteral("1")},
+                                     {QStringLiteral("price"), QStringLiteral("1000")},
+                                     {QStringLiteral("gst_rate"), rate}}}}},
+            m_token);
+        QCOMPARE(invoice.status, 200);
+        const QJsonObject saved = invoice.json.value(QStringLiteral("invoice")).toObject();
+        QJsonObject body{{QStringLiteral("date"), noteDate},
+                         {QStringLiteral("reason"), QStringLiteral("Return")}};
+        if (kind == QLatin1String("whole")) {
+            body.insert(QStringLiteral("invoice_id"), saved.value(QStringLiteral("id")));
+        } else {
+            body.insert(QStringLiteral("customer_id"), QString::number(m_customer));
+            body.insert(QStringLiteral("amount"), QStringLiteral("118"));
+            body.insert(QStringLiteral("invoice_ref"),
+                        saved.value(QStringLiteral("invoice_number")).toString());
+        }
+        const qint64 notesBefore = notes();
+        const HttpResult note = m_server.post(kCreditNote, body, m_token);
+        const QString message = note.json.value(QStringLiteral("message")).toString();
+        QVERIFY2(note.status == status, qPrintable(message));
+        if (status == 200)
+            return;
+        QCOMPARE(notes(), notesBefore);
+        QVERIFY2(message.contains(saved.value(QStringLiteral("invoice_number")).toString()) &&
+                     message.contains(QStringLiteral("without GST")),
+                 qPrintable(message));
+        // The note the refusal offers: the same credit, no invoice, no GST.
+        const HttpResult plain =
+            m_server.post(kCreditNote,
+                          {{QStringLiteral("customer_id"), QString::number(m_customer)},
+                           {QStringLiteral("date"), noteDate},
+                           {QStringLiteral("amount"), QStringLiteral("118")},
+                           {QStringLiteral("reason"), QStringLiteral("Return")},
+                           {QStringLiteral("invoice_ref"), QString()}},
+                          m_token);
+        QCOMPARE(plain.status, 200);
+    }
+
     // The figure limit of every document (₹10,000 crore) holds for
     // standalone notes too.
     void standaloneNotesKeepTheFigureLimit_data() {
@@ -125,6 +214,14 @@ private slots:
     }
 
 private:
+    // How many credit notes the business has.
+    qint64 notes() {
+        return m_server
+            .get(QStringLiteral("/sales.php?action=credit_notes&page=1&limit=1"), m_token)
+            .json.value(QStringLiteral("total"))
+            .toInteger();
+    }
+
     TestServer m_server;
     QString m_token;
     qint64 m_customer = 0;

@@ -4,6 +4,7 @@
 
 #include "support/test_server.h"
 
+#include <QJsonArray>
 #include <QtTest>
 
 using test::HttpResult;
@@ -74,6 +75,65 @@ private slots:
         else
             QCOMPARE(r.json.value(QStringLiteral("message")).toString(), message);
     }
+
+    // A page past the end reads no rows, however large its number: the
+    // page reader never lets (page − 1) × limit wrap. Once, page 2^62 + 1 of
+    // the outstanding list and the day book wrapped round to the first rows.
+    void aPageFarPastTheEndReadsNoRows_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("rows");  // the key of the page's rows
+        QTest::addColumn<QString>("page");  // the largest page the list takes, or beyond
+        QTest::newRow("outstanding") << "/accounting.php?action=outstanding&type=customer"
+                                     << "data"
+                                     << "4611686018427387905";
+        QTest::newRow("day book") << "/accounting.php?action=day_book&date=2026-04-02"
+                                  << "entries"
+                                  << "4611686018427387905";
+        QTest::newRow("a list (pages of at most 15 digits)")
+            << "/parties.php?action=list&type=customer"
+            << "data"
+            << "999999999999999";
+    }
+    void aPageFarPastTheEndReadsNoRows() {
+        QFETCH(QString, path);
+        QFETCH(QString, rows);
+        QFETCH(QString, page);
+        if (m_shop.isEmpty()) {
+            m_shop = m_server.registerAndLogin(QStringLiteral("Owner"),
+                                               QStringLiteral("pages@example.in"),
+                                               QStringLiteral("secret1"), QStringLiteral("Pages"));
+            const qint64 soap = m_server.addProduct(m_shop, QStringLiteral("Soap"), 10, 0);
+            for (int i = 0; i < 3; ++i) {
+                const qint64 customer = m_server.addParty(m_shop, QStringLiteral("customer"),
+                                                          QStringLiteral("Customer %1").arg(i));
+                for (const char* mode : {"Credit", "Cash"}) {
+                    const QJsonObject line{{"product_id", soap},
+                                           {"quantity", "1"},
+                                           {"price", "10"},
+                                           {"gst_rate", "0"}};
+                    QCOMPARE(m_server
+                                 .post(QStringLiteral("/sales.php?action=create_invoice"),
+                                       {{"customer_id", customer},
+                                        {"date", "2026-04-02"},
+                                        {"payment_mode", mode},
+                                        {"items", QJsonArray{line}}},
+                                       m_shop)
+                                 .status,
+                             200);
+                }
+            }
+        }
+        const HttpResult first = m_server.get(path + "&page=1&limit=2", m_shop);
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.json.value(rows).toArray().size(), 2);
+        const HttpResult far = m_server.get(path + "&page=" + page + "&limit=2", m_shop);
+        QCOMPARE(far.status, 200);
+        QCOMPARE(far.json.value(rows).toArray(), QJsonArray());
+        QCOMPARE(far.json.value("total"), first.json.value("total"));
+    }
+
+private:
+    QString m_shop;
 };
 
 QTEST_GUILESS_MAIN(PagingTest)

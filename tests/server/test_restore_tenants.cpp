@@ -213,8 +213,15 @@ private slots:
     }
 
     // A row that names a row the backup does not hold (another business's
-    // party) is refused, and nothing changes.
+    // party, or party 0, once refused as "points at data of another
+    // business") is refused in those words, and nothing changes.
+    void aReferenceOutsideTheBackupIsRefused_data() {
+        QTest::addColumn<bool>("zero");
+        QTest::newRow("another business's party") << false;
+        QTest::newRow("party 0") << true;
+    }
     void aReferenceOutsideTheBackupIsRefused() {
+        QFETCH(bool, zero);
         const Shop shop = newShop();
         const Shop other = newShop();
         QCOMPARE(addOneOfEach(shop, QStringLiteral("A")), (QList<int>{200, 200, 200, 200}));
@@ -227,9 +234,10 @@ private slots:
         db.open(m_server.dbPath());
         invoice.insert(
             "customer_id",
-            db.scalar(QStringLiteral("SELECT MAX(id) FROM parties WHERE business_id = ?"),
-                      {other.id})
-                .toLongLong());
+            zero ? 0
+                 : db.scalar(QStringLiteral("SELECT MAX(id) FROM parties WHERE business_id = ?"),
+                             {other.id})
+                       .toLongLong());
         invoices.replace(0, invoice);
         tables.insert("sales_invoices", invoices);
         file.insert("tables", tables);

@@ -198,7 +198,8 @@ class RunningFiguresTest : public QObject {
              }},
             {"credit notes, against a whole invoice and standalone",
              [=, this](Shop& s) {
-                 ok(s, sales + "create_credit_note", {{"invoice_id", s.ids.value("cash")}});
+                 ok(s, sales + "create_credit_note",
+                    {{"invoice_id", s.ids.value("cash")}, {"date", kLater}});
                  ok(s, sales + "create_credit_note",
                     {{"customer_id", QString::number(s.ravi)},
                      {"date", kLater},

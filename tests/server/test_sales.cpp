@@ -353,7 +353,7 @@ private slots:
             << "Note is too long (max 2000 characters).";
         QTest::newRow("line description too long")
             << "description" << QJsonValue(QString(1001, QLatin1Char('x'))) << true
-            << "Description is too long (max 1000 characters).";
+            << "Line 1: Description is too long (max 1000 characters).";
         QTest::newRow("payment mode too long")
             << "payment_mode" << QJsonValue(QString(51, QLatin1Char('x'))) << false
             << "Payment mode is too long (max 50 characters).";

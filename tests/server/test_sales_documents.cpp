@@ -25,6 +25,7 @@ private slots:
         // Against the invoice: its total, its stock back, one note only.
         const HttpResult note = postSales("create_credit_note",
                                           {{QStringLiteral("invoice_id"), id},
+                                           {QStringLiteral("date"), QStringLiteral("2024-04-03")},
                                            {QStringLiteral("reason"), QStringLiteral(" Damaged ")}},
                                           shop.token);
         QCOMPARE(note.status, 200);

@@ -510,6 +510,101 @@ private slots:
         QCOMPARE(picture(other.id), otherBefore);
     }
 
+    // A backup holds no value a form would refuse: a text beyond its
+    // field's limit, a word where an amount goes, a list for a value. Each is
+    // refused in words naming the table, the row and the column (a word in
+    // an amount was once a 500, "CHECK constraint failed", from the ledger),
+    // and changes nothing.
+    void valuesNoFormTakesAreRefused_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a name one character too long")
+            << "parties"
+            << "name" << QJsonValue(QString(201, QLatin1Char('n')))
+            << "holds 201 characters; it may hold at most 200.";
+        QTest::newRow("a word for an amount")
+            << "sales_invoices"
+            << "paid_paise" << QJsonValue("abc") << "must be a whole number.";
+        QTest::newRow("a fraction of a paisa")
+            << "sales_invoice_items"
+            << "price_micro" << QJsonValue(10.5) << "must be a whole number.";
+        QTest::newRow("beyond the largest figure")
+            << "sales_invoices"
+            << "total_paise" << QJsonValue(1e16) << "is beyond what the books hold.";
+        QTest::newRow("a list for a note")
+            << "sales_invoices"
+            << "notes" << QJsonValue(QJsonArray{"a"}) << "is a list, not a value.";
+        QTest::newRow("a unit name beyond its form's")
+            << "units"
+            << "name" << QJsonValue(QString(21, QLatin1Char('u')))
+            << "holds 21 characters; it may hold at most 20.";
+    }
+    void valuesNoFormTakesAreRefused() {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, message);
+        const Shop shop = stockedShop();
+        createInvoice(shop, "1", "2024-04-01");
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/inventory.php?action=units"),
+                           {{"sub_action", "add"}, {"name", "Box"}, {"symbol", "bx"}}, shop.token)
+                     .status,
+                 200);
+        QJsonObject file = m_server.get(kBackup, shop.token).json.value("backup").toObject();
+        QJsonObject tables = file.value(QStringLiteral("tables")).toObject();
+        QJsonArray rows = tables.value(table).toArray();
+        QVERIFY2(!rows.isEmpty(), qPrintable(table));
+        QJsonObject row = rows.last().toObject();
+        row.insert(column, value);
+        rows.replace(rows.size() - 1, row);
+        tables.insert(table, rows);
+        file.insert(QStringLiteral("tables"), tables);
+        const QString before = picture(shop.id);
+        const HttpResult r = m_server.post(kRestore, {{"backup", file}}, shop.token);
+        QCOMPARE(r.status, 422);
+        QCOMPARE(r.json.value("message").toString(),
+                 QStringLiteral("The backup cannot be restored: row %1 of %2 (id %3), %4 ")
+                         .arg(rows.size())
+                         .arg(table)
+                         .arg(row.value("id").toInteger())
+                         .arg(column) +
+                     message);
+        QCOMPARE(picture(shop.id), before);
+    }
+
+    // A party name of 60 MB (a few hundred KB of gzip, well within what a
+    // compressed upload may unpack to) is refused in words; the business
+    // is as it was.
+    void aSixtyMegabyteNameIsRefused() {
+        const Shop shop = stockedShop();
+        QJsonObject file = m_server.get(kBackup, shop.token).json.value("backup").toObject();
+        QJsonObject tables = file.value(QStringLiteral("tables")).toObject();
+        QJsonArray parties = tables.value(QStringLiteral("parties")).toArray();
+        QJsonObject party = parties.first().toObject();
+        QByteArray block(16 * 1024, Qt::Uninitialized);
+        for (char& c : block) c = char('a' + QRandomGenerator::global()->bounded(26));
+        const QString name = QString::fromLatin1(block.repeated(60 * 64));
+        party.insert(QStringLiteral("name"), name);
+        parties.replace(0, party);
+        tables.insert(QStringLiteral("parties"), parties);
+        file.insert(QStringLiteral("tables"), tables);
+        const QByteArray packed = test::gzipped(QJsonDocument(file).toJson(QJsonDocument::Compact));
+        QVERIFY(packed.size() < 2 * 1024 * 1024);
+        const QString before = picture(shop.id);
+        const QString id = sendInPieces(shop, packed, true, 1 << 20);
+        QVERIFY(!id.isEmpty());
+        const QJsonObject status = waitForEnd(shop, id);
+        QCOMPARE(status.value("state").toString(), QStringLiteral("failed"));
+        QCOMPARE(status.value("error").toString(),
+                 QStringLiteral("The backup cannot be restored: row 1 of parties (id %1), name "
+                                "holds 6,29,14,560 characters; it may hold at most 200.")
+                     .arg(party.value("id").toInteger()));
+        QCOMPARE(picture(shop.id), before);
+    }
+
     // A backup beyond the request cap restores in pieces (as sent or gzip),
     // each piece an ordinary request, a piece sent twice taken once; the
     // business ends exactly as backed up.
@@ -523,12 +618,13 @@ private slots:
         const Shop shop = stockedShop();
         createInvoice(shop, "2", "2024-04-01");
         {
-            // Parties with addresses that do not compress: 6 MB of them.
+            // Parties with addresses as long as the form takes that do not
+            // compress: 6 MB of them.
             SqliteDb db;
             db.open(m_server.dbPath());
             db.transaction([&] {
-                for (int i = 0; i < 3000; ++i) {
-                    QByteArray noise(1500, Qt::Uninitialized);
+                for (int i = 0; i < 12000; ++i) {
+                    QByteArray noise(375, Qt::Uninitialized);
                     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()),
                                                           noise.size() / 4);
                     db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, "
@@ -553,7 +649,7 @@ private slots:
         const QJsonObject status = waitForEnd(shop, id);
         QCOMPARE(status.value("state").toString(), QStringLiteral("done"));
         QCOMPARE(status.value("done"), status.value("total"));
-        QVERIFY(status.value("rows").toInteger() > 3000);
+        QVERIFY(status.value("rows").toInteger() > 12000);
         QCOMPARE(picture(shop.id), before);
         QCOMPARE(test::runningFiguresDrift(m_server.dbPath(), shop.id), QStringList());
         // Its file is gone from beside the database.

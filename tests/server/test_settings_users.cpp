@@ -144,7 +144,8 @@ private slots:
 
     // Wrong passwords typed for an existing login count with that login's
     // failed sign-ins: guessing through invites is slowed as at sign-in,
-    // and does not buy a second round of free guesses there.
+    // and does not buy a second round of free guesses there (one try, then
+    // a wait); the login's holder still signs in.
     void guessingThroughInvitesIsSlowedWithSignIn() {
         const QString boss = owner(email("o"));
         const QString mail = email("held");
@@ -154,10 +155,11 @@ private slots:
         const HttpResult held = m_server.post(kInvite, invite("S", mail, "secret1", "staff"), boss);
         QCOMPARE(held.status, 429);
         QVERIFY(held.json.value("message").toString().contains(QStringLiteral("try again in")));
-        QCOMPARE(login(mail, QStringLiteral("secret1")).status, 429);
         QCOMPARE(rows(m_server.get(kList, boss)).size(), 1);
+        QCOMPARE(login(mail, QStringLiteral("guess")).status, 401);
+        QCOMPARE(login(mail, QStringLiteral("guess")).status, 429);
 
-        m_server.advanceClock(srv::SignInThrottle::kFirstWaitSeconds);
+        m_server.advanceClock(srv::SignInThrottle::kMaxWaitSeconds);
         QCOMPARE(m_server.post(kInvite, invite("S", mail, "secret1", "staff"), boss).status, 200);
     }
 

@@ -419,8 +419,8 @@ private slots:
     }
 
     // Failed sign-ins for one account make the next attempt wait, longer each
-    // time; the wait is refused with 429 even for the right password, and a
-    // success clears the account's count.
+    // time; the wait is refused with 429 even for the right password, and
+    // counts as an attempt too; a success clears the account's count.
     void failedSignInsSlowDownTheAccount() {
         TestServer server;
         // Only advanceClock moves time: the waits are counted in seconds, and
@@ -429,26 +429,31 @@ private slots:
         server.registerAndLogin(QStringLiteral("Ravi"), QStringLiteral("ravi@example.in"),
                                 QStringLiteral("secret1"), QString());
         const auto login = [&](const QString& email, const QString& password) {
-            return server.post(kLogin, credentials(email, password)).status;
+            return server.post(kLogin, credentials(email, password));
         };
         const QString ravi = QStringLiteral("ravi@example.in");
-        for (int i = 0; i < 6; ++i) QCOMPARE(login(ravi, QStringLiteral("wrong")), 401);
-        const HttpResult waiting = server.post(kLogin, credentials(ravi, "secret1"));
+        for (int i = 0; i < 6; ++i) QCOMPARE(login(ravi, QStringLiteral("wrong")).status, 401);
+        const HttpResult waiting = login(ravi, QStringLiteral("secret1"));
         QCOMPARE(waiting.status, 429);
-        QVERIFY(waiting.json.value(QStringLiteral("message")).toString().contains("try again"));
-        // The account is keyed as the address is stored: case and blanks do not matter.
-        QCOMPARE(login(QStringLiteral(" RAVI@example.in"), QStringLiteral("secret1")), 429);
+        QVERIFY(waiting.json.value(QStringLiteral("message"))
+                    .toString()
+                    .contains(QLatin1String("try again in 2 seconds")));
+        // The account is keyed as the address is stored: case and blanks do
+        // not matter. The refused attempt doubled the wait.
+        const HttpResult longer = login(QStringLiteral(" RAVI@example.in"), "secret1");
+        QCOMPARE(longer.status, 429);
+        QVERIFY(longer.json.value(QStringLiteral("message"))
+                    .toString()
+                    .contains(QLatin1String("try again in 4 seconds")));
 
         server.advanceClock(3);
-        QCOMPARE(login(ravi, QStringLiteral("wrong")), 401);  // the wait doubles to 4 s
-        server.advanceClock(3);
-        QCOMPARE(login(ravi, QStringLiteral("secret1")), 429);
-        server.advanceClock(2);
-        QCOMPARE(login(ravi, QStringLiteral("secret1")), 200);
-        QCOMPARE(login(ravi, QStringLiteral("wrong")), 401);
-        QCOMPARE(login(ravi, QStringLiteral("secret1")), 200);
+        QCOMPARE(login(ravi, QStringLiteral("secret1")).status, 429);
+        server.advanceClock(20);
+        QCOMPARE(login(ravi, QStringLiteral("secret1")).status, 200);
+        QCOMPARE(login(ravi, QStringLiteral("wrong")).status, 401);
+        QCOMPARE(login(ravi, QStringLiteral("secret1")).status, 200);
         // Other accounts never waited.
-        QCOMPARE(login(QStringLiteral("other@example.in"), QStringLiteral("x")), 401);
+        QCOMPARE(login(QStringLiteral("other@example.in"), QStringLiteral("x")).status, 401);
     }
 
     // Failures from one address across many accounts (guessing who has an
@@ -471,7 +476,8 @@ private slots:
         QCOMPARE(
             server.post(kLogin, credentials("meera@example.in", "secret1"), {}, forwarded).status,
             429);
-        server.advanceClock(3);
+        // Each refused attempt counted: 2, 4, then 8 seconds.
+        server.advanceClock(9);
         QCOMPARE(server.post(kLogin, credentials("meera@example.in", "secret1")).status, 200);
     }
 

@@ -149,7 +149,7 @@ private slots:
             m_server.post(kSaveFields, {{QStringLiteral("fields"), first}}, token);
         QCOMPARE(saved.status, 200);
         const QJsonArray expected{field("Colour", true),    field("Size", true),
-                                  field("Grade", true),     field("Batch", false),
+                                  field("Grade", true),     field("Batch", true),
                                   field("Warranty", false), field("Colour", false)};
         QCOMPARE(rows(saved), expected);
         QCOMPARE(rows(m_server.get(kFields, token)), expected);

@@ -73,5 +73,6 @@ Migration step61();  // what debit notes take off the stock's cost
 Migration step62();  // no day figures
 Migration step63();  // what a restore keeps: voucher numbers and the books lock
 Migration step64();  // what credit notes take off the sale value
+Migration step65();  // document numbers withdrawn
 
 }  // namespace srv::schema

@@ -98,15 +98,12 @@ QByteArray reportCsv(const GstReturnFigures& f) {
         QStringLiteral("Outward IGST,") + number(b.outwardIgst),
         QStringLiteral("Outward CGST,") + number(b.outwardCgst),
         QStringLiteral("Outward SGST,") + number(b.outwardSgst),
-        QStringLiteral("Nil Rated and Exempt Supplies,") + number(b.outwardNilExempt),
         QStringLiteral("Inward Taxable Value,") + number(b.inwardTaxable),
         QStringLiteral("ITC IGST,") + number(b.itcIgst),
         QStringLiteral("ITC CGST,") + number(b.itcCgst),
         QStringLiteral("ITC SGST,") + number(b.itcSgst),
         QStringLiteral("Output GST,") + number(b.outputGst),
         QStringLiteral("Total ITC,") + number(b.totalItc),
-        QStringLiteral("ITC Brought Forward,") + number(b.itcBroughtForward),
-        QStringLiteral("ITC Carried Forward,") + number(b.itcCarriedForward),
         QStringLiteral("Net Tax Payable,") + number(b.netTax),
     };
     return QByteArrayLiteral("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8();
@@ -205,5 +202,7 @@ Gstr3bFigures Gstr3bFigures::fromJson(const QJsonObject& o) {
     f.netTax = money(o, "net_tax");
     f.itcBroughtForward = money(o, "itc_brought_forward");
     f.itcCarriedForward = money(o, "itc_carried_forward");
+    f.negativeBroughtForward = money(o, "negative_brought_forward");
+    f.negativeCarriedForward = money(o, "negative_carried_forward");
     return f;
 }

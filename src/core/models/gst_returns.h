@@ -45,13 +45,16 @@ struct Gstr1Figures {
 // The GSTR-3B figures of one month, read as leniently: the taxed outward
 // supplies (3.1(a)) apart from the nil-rated and exempt ones (3.1(c)), and
 // beside the month's ITC the credit it brought forward from the month
-// before and carries to the next.
+// before and carries to the next; apart from it, the tax that credit notes
+// took back beyond their head's tax (the negative liability), brought
+// forward and carried forward.
 struct Gstr3bFigures {
     Money outwardTaxable, outwardIgst, outwardCgst, outwardSgst;
     Money outwardNilExempt;
     Money inwardTaxable, itcIgst, itcCgst, itcSgst;
     Money outputGst, totalItc, netTax;
     Money itcBroughtForward, itcCarriedForward;
+    Money negativeBroughtForward, negativeCarriedForward;
 
     static Gstr3bFigures fromJson(const QJsonObject& o);
 };
@@ -82,8 +85,10 @@ struct RateRow {
 // The rows shown: 5, 12, 18 and 28 % always; 0.25, 3 and 40 % when not 0.
 QList<RateRow> rateRows(const Gstr1Figures& gstr1);
 
-// The GST report CSV: 33 lines joined by CR LF, no final line end, after a
-// UTF-8 byte-order mark. Month and year are those of the figures.
+// The GST report CSV: 30 lines joined by CR LF, no final line end, after a
+// UTF-8 byte-order mark. Month and year are those of the figures. Others
+// read it line by line: the 3B tab's nil-rated supplies and the credit and
+// negative tax brought and carried forward stay on screen, out of the file.
 QByteArray reportCsv(const GstReturnFigures& figures);
 QString reportCsvFileName(const GstReturnFigures& figures);  // GST_Report_Mar_2025.csv
 

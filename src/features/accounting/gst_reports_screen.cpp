@@ -211,9 +211,17 @@ void GstReportsScreen::showFigures() {
     net->addRow(QStringLiteral("Output GST"), money(b.outputGst), true);
     net->addRow(QStringLiteral("ITC (Input Tax Credit)"), QStringLiteral("- ") + money(b.totalItc));
     net->addRow(QStringLiteral("ITC Brought Forward"), money(b.itcBroughtForward));
+    // Tax that earlier credit notes took back beyond their head's tax pays
+    // this month's tax of the head first; shown only in a month that has it.
+    if (!b.negativeBroughtForward.isZero())
+        net->addRow(QStringLiteral("Negative Tax Brought Forward"),
+                    money(b.negativeBroughtForward));
     net->addDivider();
     net->addRow(QStringLiteral("Net Tax Payable"), money(b.netTax), {true, AppTheme::Tone::Brand});
     net->addRow(QStringLiteral("ITC Carried Forward"), money(b.itcCarriedForward));
+    if (!b.negativeCarriedForward.isZero())
+        net->addRow(QStringLiteral("Negative Tax Carried Forward"),
+                    money(b.negativeCarriedForward));
     m_gstr3bCards = {outward, inward, net};
     for (int i = 0; i < m_gstr3bCards.size(); ++i)
         m_gstr3bGrid->addWidget(m_gstr3bCards[i], i / 2, i % 2, Qt::AlignTop);

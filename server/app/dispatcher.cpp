@@ -16,7 +16,6 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -264,6 +263,21 @@ Reply Dispatcher::handle(const IncomingRequest& request) {
     return enveloped(Reply::failure(500, texts::serverError()));
 }
 
+std::optional<Dispatcher::Sender> Dispatcher::senderOf(const QString& authorization) {
+    if (!m_store.checksTokensAside())
+        return std::nullopt;
+    try {
+        return m_store.checkingTokens([&](SqliteDb& db) {
+            const auto session =
+                Accounts::findToken(db, bearerToken(authorization), m_config.now());
+            return session ? Sender{session->userId, session->businessId} : Sender{};
+        });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "veltrona-server: a token check failed: %s\n", e.what());
+        return std::nullopt;
+    }
+}
+
 Reply Dispatcher::route(const IncomingRequest& request) {
     const QString module = moduleOf(request.path, normalizedBasePath(m_config.basePath));
     if (module.isEmpty())
@@ -299,12 +313,15 @@ Reply Dispatcher::route(const IncomingRequest& request) {
 
     // The token is checked before the body is read: a caller without a live
     // one gets nothing read or parsed. A write checks it again under the lock.
+    // The check has connections of its own: it never waits behind reads.
     Caller caller;
     if (!isPublic) {
         const Touch touch = action->ownLocking ? Touch::OnWriteConnection : Touch::Never;
-        caller = m_store.reading(
+        caller = m_store.checkingTokens(
             [&](SqliteDb& db) { return authenticate(db, request, *action, touch); });
     }
+    // The write lock takes its turns business by business.
+    const WriteTurns::Tenant tenant(caller.businessId);
     // Held until the reply is made: the body and its parsed form live that long.
     ParseBudget::Lease lease(m_budget);
     QJsonObject body;
@@ -312,24 +329,6 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         const qint64 maxBytes = std::min(action->maxBodyBytes, kMaxBodyBytes);
         QByteArray bytes;
         if (request.readBody) {
-            const qint64 user = caller.userId;
-            if (user > 0) {
-                std::lock_guard<std::mutex> lock(m_bodiesMutex);
-                int& held = m_bodiesByUser[user];
-                if (held >= kBodiesPerUser)
-                    throw ApiError(429,
-                                   QStringLiteral("Too many requests from your account are "
-                                                  "sending data at once. Please try again in a "
-                                                  "moment."));
-                ++held;
-            }
-            const auto letGo = qScopeGuard([&] {
-                if (user <= 0)
-                    return;
-                std::lock_guard<std::mutex> lock(m_bodiesMutex);
-                if (--m_bodiesByUser[user] <= 0)
-                    m_bodiesByUser.remove(user);
-            });
             bytes = request.readBody(lease, maxBytes);
         } else {
             if (request.body.size() > maxBytes)

@@ -9,7 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
-#include <mutex>
+#include <optional>
 
 namespace srv {
 
@@ -53,15 +53,23 @@ public:
     // fields are a few kilobytes. 4 MiB leaves room for that and refuses
     // anything far beyond.
     static constexpr qint64 kMaxBodyBytes = 4 * 1024 * 1024;
-    // Bodies one signed-in user may be sending at once: a request beyond
-    // them is refused (429) before its body is read, so one account's slow
-    // bodies cannot hold the places everybody's requests are read in.
-    static constexpr int kBodiesPerUser = 4;
 
     Dispatcher(const ActionRegistry& registry, ServerStore& store, const ServerConfig& config,
                ParseBudget* budget = nullptr);
 
     Reply handle(const IncomingRequest& request);
+
+    // The user whose live token an Authorization header carries (0 when it
+    // carries none) and the business the token is for; nothing when that
+    // cannot be told now. For the transport, which bounds the bodies each
+    // user sends at once and the places each business's writes take: a
+    // lookup on a connection of the token checks' own, never waiting behind
+    // reads or writes.
+    struct Sender {
+        qint64 user = 0;
+        qint64 business = 0;
+    };
+    std::optional<Sender> senderOf(const QString& authorization);
 
     // The module named by a path under the base path ("/erp/api/parties.php" →
     // "parties"); empty when the path names none.
@@ -85,8 +93,6 @@ private:
     const ServerConfig& m_config;
     ParseBudget* m_budget;
     SignInThrottle m_throttle;
-    std::mutex m_bodiesMutex;
-    QHash<qint64, int> m_bodiesByUser;  // bodies being read, per user
 };
 
 }  // namespace srv

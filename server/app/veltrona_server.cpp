@@ -283,12 +283,21 @@ int VeltronaServer::start() {
     limits.minBodyRate = std::max(0, m_config.minBodyBytesPerSecond);
     limits.workers = size_t(std::max(1, m_config.workerThreads));
     limits.perAddress = std::max(0, m_config.maxConnectionsPerAddress);
+    limits.bodiesPerSender = std::max(0, m_config.maxBodiesPerUser);
+    limits.bodyBytesPerAddress = std::max<qint64>(0, m_config.bodyBufferBytesPerAddress);
+    limits.bodyBytes = std::max<qint64>(0, m_config.bodyBufferBytes);
     limits.bodyReaders = std::max(0, m_config.maxBodyReaders);
     limits.bodyReadersPerAddress = std::max(0, m_config.maxBodyReadersPerAddress);
     limits.publicBodyReaders = std::max(0, m_config.maxPublicBodyReaders);
     limits.publicBodyReadersPerAddress = std::max(0, m_config.maxPublicBodyReadersPerAddress);
     limits.bodyRule = [this](std::string_view method, std::string_view target) {
         return bodyRuleOf(m_registry, m_config.basePath, method, target);
+    };
+    limits.bodyReadersPerBusiness = std::max(0, m_config.maxBodyReadersPerBusiness);
+    limits.senderOf = [this](std::string_view authorization) {
+        const auto sender = m_dispatcher->senderOf(decoded(std::string(authorization)));
+        return sender ? std::optional(HttpTransport::Sender{sender->user, sender->business})
+                      : std::nullopt;
     };
     limits.uncappedAddress = trustedProxy;
     auto http = std::make_unique<HttpTransport>(limits);
@@ -371,9 +380,6 @@ int VeltronaServer::start() {
             if (over)
                 throw ApiError(413, tooLarge());
             ConnectionState* connection = currentConnection();
-            if (!ok && connection && connection->bodyTooSlow)
-                throw ApiError(408, QStringLiteral("The request body arrived too slowly. Please "
-                                                   "try again."));
             if (!ok)
                 throw ApiError(400, QStringLiteral("The request body could not be read."));
             bodyRead = true;
@@ -472,6 +478,14 @@ void VeltronaServer::stop() {
     interrupter.join();
     m_http.reset();
     m_store.close();
+}
+
+int VeltronaServer::bodiesArriving() const {
+    return m_http ? m_http->bodiesArriving() : 0;
+}
+
+qint64 VeltronaServer::bytesArriving() const {
+    return m_http ? m_http->bytesArriving() : 0;
 }
 
 int VeltronaServer::runSchedule() {

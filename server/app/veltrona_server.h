@@ -11,13 +11,10 @@
 #include <mutex>
 #include <thread>
 
-namespace httplib {
-class Server;
-}
-
 namespace srv {
 
 class Dispatcher;
+class HttpTransport;
 
 // The stand-in business server, usable in-process:
 //     srv::VeltronaServer server(config);
@@ -59,6 +56,10 @@ public:
     ServerStore& store() { return m_store; }
     // The bytes request bodies hold against config().parseBudgetBytes now.
     qint64 bodyBytesHeld() const { return m_parseBudget->inUse(); }
+    // Request bodies on their way now (read in part, not yet whole), and the
+    // bytes read of them. Needs a started server.
+    int bodiesArriving() const;
+    qint64 bytesArriving() const;
 
 private:
     ServerConfig m_config;
@@ -66,7 +67,7 @@ private:
     ActionRegistry m_registry;
     std::unique_ptr<ParseBudget> m_parseBudget;
     std::unique_ptr<Dispatcher> m_dispatcher;
-    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<HttpTransport> m_http;
     std::thread m_thread;
     int m_port = 0;
 

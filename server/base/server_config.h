@@ -13,10 +13,10 @@ struct ServerConfig {
     QString basePath = QStringLiteral("/erp/api");
     int pbkdf2Iterations = 200000;  // for new password hashes; each hash keeps its own count
     int keepAliveSeconds = 5;       // an idle client connection is closed after this
-    // A connection holds a worker only while a request runs (waiting for a
-    // head or between requests costs none), and a request must arrive in
-    // bounded time: its head (request line and headers) within
-    // requestHeadSeconds of its first byte, its body within
+    // A connection holds a worker only while a whole request is acted on
+    // (waiting for a head or a body, or between requests, costs none), and
+    // a request must arrive in bounded time: its head (request line and
+    // headers) within requestHeadSeconds of its first byte, its body within
     // requestBodySeconds after that. A client that trickles bytes is cut off.
     int workerThreads = 64;
     int requestHeadSeconds = 10;
@@ -26,20 +26,32 @@ struct ServerConfig {
     // else it is answered 408 and the connection closed.
     int bodyGraceSeconds = 5;
     int minBodyBytesPerSecond = 4096;
-    // Requests with a body are read and answered on workers, so at most
-    // maxBodyReaders of them run at once (0: no bound), at most
-    // maxBodyReadersPerAddress from one client address (the trusted proxy
-    // excepted); others wait for their turn without a worker, up to
-    // requestHeadSeconds, then get 503. Below the worker count, so bodies that
-    // trickle in, or wait for room to be parsed, cannot take every worker.
+    // A request takes a worker only once its body is whole: bodies are read
+    // as they come on one thread, beside the workers, into memory bounded
+    // so: at most maxBodiesPerUser bodies from one signed-in user at once
+    // (more are answered 429 before they are read), at most
+    // bodyBufferBytesPerAddress bytes from one client address (the trusted
+    // proxy excepted; 429) and bodyBufferBytes in all (503); 0: no bound. A
+    // body declared longer than its action takes (base/body_limits.h) is
+    // refused before it is read.
+    int maxBodiesPerUser = 4;
+    qint64 bodyBufferBytesPerAddress = qint64(16) * 1024 * 1024;
+    qint64 bodyBufferBytes = qint64(128) * 1024 * 1024;
+    // Whole requests with a body are acted on in places: at most
+    // maxBodyReaders at once (0: no bound), at most maxBodyReadersPerAddress
+    // from one client address (the trusted proxy excepted) and
+    // maxBodyReadersPerBusiness for one business; others wait for their turn
+    // without a worker, up to requestHeadSeconds, then get 503. Below the
+    // worker count, so writes waiting for the write lock or for room to be
+    // parsed cannot take every worker; a few per business, so one business's
+    // many large writes at once are parsed a few at a time and the one being
+    // written keeps the processor.
     int maxBodyReaders = 32;
     int maxBodyReadersPerAddress = 8;
+    int maxBodyReadersPerBusiness = 4;
     // The actions open to anyone (sign-in, registration, a reset; a few KB
     // each) have places of their own, so they never wait behind signed-in
-    // writes; a signed-in user may be sending at most
-    // Dispatcher::kBodiesPerUser bodies at once, from any address. A body
-    // declared longer than its action takes (base/body_limits.h) is refused
-    // before it is read.
+    // writes.
     int maxPublicBodyReaders = 16;
     int maxPublicBodyReadersPerAddress = 4;
     // Connections that may wait to be accepted: a burst of new clients is

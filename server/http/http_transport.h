@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,6 @@ struct ConnectionState {
     // Set when the handler answers without reading the body: the unread bytes
     // cannot be told from a next request, so the connection closes after the reply.
     bool closeAfterReply = false;
-    // Set by the transport when the body stopped coming: it missed its
-    // deadline or fell below the minimum rate.
-    bool bodyTooSlow = false;
     // Set by the handler after a large body was parsed: what the parse took
     // is handed back to the system once the reply is sent. Freed memory
     // would otherwise stay with the thread's heap, and many large bodies on
@@ -39,31 +37,38 @@ ConnectionState* currentConnection();
 // IP address.
 std::string canonicalAddress(std::string_view address);
 
-// cpp-httplib's server with a waiting room in front of its workers.
+// cpp-httplib's server with a buffering front in front of its workers, as a
+// buffering reverse proxy is: a worker takes a request only once the whole
+// of it, head and body, is in memory, and never waits for the network to
+// read one.
 //
-// A connection holds a worker only while a request is under way: until a
-// request's whole head has arrived, and between requests on a kept-alive
-// connection, it waits on one thread that watches every such socket, so
-// clients trickling header lines or keeping idle connections open cost a file
-// descriptor each, never a worker. The head must arrive within `head` of its
-// first byte; a connection that misses it is closed. One client address may
-// hold at most `perAddress` connections at once (0: no cap; the trusted
-// proxy, which carries everybody's requests, is never capped): more are
-// answered 429 and closed.
+// One thread watches every connection that is not running a request: it
+// reads heads and bodies as they come, and hands whole requests to the
+// workers. A connection costs a worker only while its request is acted on
+// and answered. A head must arrive within `head` of its first byte; a
+// connection that misses it is closed. One client address may hold at most
+// `perAddress` connections at once (0: no cap; the trusted proxy, which
+// carries everybody's requests, is never capped): more are answered 429 and
+// closed.
 //
-// A body is read, parsed and acted on on a worker, so bodies are rationed: a
-// request whose head declares one runs only when it gets one of
-// `bodyReaders` places (at most `bodyReadersPerAddress` of them per address,
-// the trusted proxy excepted; the actions open to anyone have places of
-// their own), kept until it is answered, so requests with
-// bodies (trickling in, waiting for room to parse, importing) never hold
-// more workers than that. Until a place comes free a request waits in
-// the waiting room, unread and holding no worker, for up to `head`; then it
-// is answered 503. A body must arrive within `body` after its head and, after
+// A body is read once its head is in: a body declared longer than its
+// action takes is answered 413 at once, unread; one from a caller whose
+// token is not live goes to a worker unread (it is refused before any body
+// is looked at). A body must arrive within `body` after its head and, after
 // its first `bodyGrace`, at `minBodyRate` bytes a second on average at
-// least; one that falls behind is cut off (the handler sees bodyTooSlow).
-// Places stay below the worker count, so clients trickling bodies never take
-// every worker.
+// least, else it is answered 408. What bodies on their way hold is bounded:
+// at most `bodiesPerSender` from one signed-in user at once (more are
+// answered 429 before they are read), at most `bodyBytesPerAddress` from one
+// address (the trusted proxy excepted; 429) and `bodyBytes` in all (503).
+//
+// A whole request with a body then takes one of `bodyReaders` places (at
+// most `bodyReadersPerAddress` per address and `bodyReadersPerBusiness` for
+// the business of its caller's token; the actions open to anyone have
+// places of their own), kept until it is answered, so requests with bodies
+// (parsing, waiting for room to parse or for the write lock, importing)
+// never hold more workers than that, and one business's many large writes
+// at once are parsed a few at a time, not all beside the one that writes. Until a place comes free
+// it waits, holding no worker, for up to `head`; then it is answered 503.
 //
 // A refused request's unread body is read and dropped while the client keeps
 // sending it, so the client can read the answer before the connection closes.
@@ -71,6 +76,7 @@ namespace transport_detail {
 struct Connection;
 class WaitingRoom;
 class AddressSlots;
+class Arrivals;
 class BodyGate;
 }  // namespace transport_detail
 
@@ -80,7 +86,13 @@ public:
     // ("/erp/api/parties.php?action=add").
     struct BodyRule {
         long long maxBytes = 0;  // 0: no bound here (the handler's own)
-        bool anyone = false;     // an action open to anyone (sign-in): read in places of its own
+        bool anyone = false;     // an action open to anyone (sign-in): places of its own
+    };
+    // Who sends a body: the user of a live token (0: none) and the business
+    // it is for (0: none).
+    struct Sender {
+        std::int64_t user = 0;
+        std::int64_t business = 0;
     };
     struct Limits {
         std::chrono::milliseconds head{10000};
@@ -89,15 +101,26 @@ public:
         std::int64_t minBodyRate = 4096;  // bytes a second; 0: none
         size_t workers = 8;
         int perAddress = 0;
+        // Bodies on their way (0: no bound).
+        int bodiesPerSender = 4;
+        std::int64_t bodyBytesPerAddress = 16 * 1024 * 1024;
+        std::int64_t bodyBytes = 128 * 1024 * 1024;
+        // Places for whole requests with a body (0: no bound).
         int bodyReaders = 4;
         int bodyReadersPerAddress = 2;
-        // Places for the bodies of actions open to anyone, apart from the
-        // others: a sign-in never waits behind signed-in writes.
+        int bodyReadersPerBusiness = 0;
+        // Places for the actions open to anyone, apart from the others: a
+        // sign-in never waits behind signed-in writes.
         int publicBodyReaders = 4;
         int publicBodyReadersPerAddress = 2;
         // A body declared longer than its action's rule allows is answered
-        // 413 as soon as the head is in, unread and holding no place.
+        // 413 as soon as the head is in, unread.
         std::function<BodyRule(std::string_view method, std::string_view target)> bodyRule;
+        // Who sends a body, told by the request's Authorization header;
+        // nothing when it cannot be told now (the body is read all the same).
+        // Called on the thread that reads bodies: it must not wait for
+        // anything but a lookup.
+        std::function<std::optional<Sender>(std::string_view authorization)> senderOf;
         std::string uncappedAddress;  // canonical; empty: none
     };
     explicit HttpTransport(Limits limits);
@@ -109,14 +132,20 @@ public:
     // socket refuses.
     bool widenBacklog(int backlog);
 
+    // Bodies on their way now (read in part, not yet whole), and the bytes
+    // the connections reading them hold.
+    int bodiesArriving() const;
+    std::int64_t bytesArriving() const;
+
 private:
     bool process_and_close_socket(socket_t sock) override;
-    // Runs the requests of a connection whose next head has arrived, then
-    // hands it back to the waiting room (or closes it).
+    // Runs the whole request at the start of the connection's buffer, then
+    // hands the connection back to the waiting room (or closes it).
     void serve(std::shared_ptr<transport_detail::Connection> connection);
 
     Limits m_limits;
     std::shared_ptr<transport_detail::AddressSlots> m_slots;
+    std::shared_ptr<transport_detail::Arrivals> m_arrivals;
     std::shared_ptr<transport_detail::BodyGate> m_bodies;
     // The waiting room of the latest listen(), made with its worker pool.
     std::shared_ptr<transport_detail::WaitingRoom> m_room;

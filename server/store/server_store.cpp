@@ -13,34 +13,105 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace srv {
 
+namespace {
+thread_local qint64 t_tenant = 0;
+}  // namespace
+
+WriteTurns::Tenant::Tenant(qint64 business) : m_before(std::exchange(t_tenant, business)) {}
+
+WriteTurns::Tenant::~Tenant() {
+    t_tenant = m_before;
+}
+
 void WriteTurns::lock() {
     std::unique_lock<std::mutex> guard(m_mutex);
-    const quint64 ticket = m_next++;
-    m_turn.wait(guard, [&] { return m_serving == ticket; });
+    ++m_asked;
+    Waiter waiter(t_tenant);
+    wait(guard, waiter, nullptr);
+}
+
+bool WriteTurns::lockUnless(const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> guard(m_mutex);
+    Waiter waiter(t_tenant);
+    return wait(guard, waiter, &stop);
+}
+
+bool WriteTurns::wait(std::unique_lock<std::mutex>& guard, Waiter& waiter,
+                      const std::atomic<bool>* stop) {
+    if (!m_held && m_rotation.empty()) {
+        m_held = true;
+        m_holder = waiter.tenant;
+        return true;
+    }
+    std::deque<Waiter*>& queue = m_waiting[waiter.tenant];
+    if (queue.empty())
+        m_rotation.push_back(waiter.tenant);
+    queue.push_back(&waiter);
+    if (!stop) {
+        waiter.turn.wait(guard, [&] { return waiter.granted; });
+        return true;
+    }
+    while (!waiter.granted) {
+        if (stop->load()) {
+            // Out of the queue; the business leaves the rotation with its
+            // last waiter.
+            std::deque<Waiter*>& mine = m_waiting[waiter.tenant];
+            std::erase(mine, &waiter);
+            if (mine.empty()) {
+                m_waiting.erase(waiter.tenant);
+                std::erase(m_rotation, waiter.tenant);
+            }
+            return false;
+        }
+        waiter.turn.wait_for(guard, std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 bool WriteTurns::try_lock() {
     std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_next != m_serving)
+    if (m_held || !m_rotation.empty())
         return false;
-    ++m_next;
+    m_held = true;
+    m_holder = t_tenant;
+    ++m_asked;
     return true;
 }
 
 void WriteTurns::unlock() {
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        ++m_serving;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_rotation.empty()) {
+        m_held = false;
+        return;
     }
-    m_turn.notify_all();
+    // The next business in rotation takes its turn, handed over (the lock
+    // stays held), unless it is the one whose turn just ended and another
+    // waits: it goes to the back while it has more writers waiting.
+    auto next = std::find_if(m_rotation.begin(), m_rotation.end(),
+                             [&](qint64 tenant) { return tenant != m_holder; });
+    if (next == m_rotation.end())
+        next = m_rotation.begin();
+    const qint64 tenant = *next;
+    m_rotation.erase(next);
+    const auto it = m_waiting.find(tenant);
+    Waiter* waiter = it->second.front();
+    it->second.pop_front();
+    if (it->second.empty())
+        m_waiting.erase(it);
+    else
+        m_rotation.push_back(tenant);
+    m_holder = tenant;
+    waiter->granted = true;
+    waiter->turn.notify_one();
 }
 
 quint64 WriteTurns::asked() {
     std::lock_guard<std::mutex> guard(m_mutex);
-    return m_next;
+    return m_asked;
 }
 
 ServerStore::ServerStore() = default;
@@ -107,7 +178,7 @@ void ServerStore::open(const QString& path) {
                                                  .arg(QRandomGenerator::system()->generate64(), 16,
                                                       16, QLatin1Char('0')))
                      : path + QStringLiteral("-restore"));
-        std::lock_guard<std::mutex> readers(m_readersMutex);
+        std::lock_guard<std::mutex> paths(m_pathMutex);
         m_path = path;
         m_poolReads = !inMemory;
     } catch (...) {
@@ -120,7 +191,7 @@ void ServerStore::open(const QString& path) {
 std::unique_ptr<SqliteDb> ServerStore::openWriter() {
     QString path;
     {
-        std::lock_guard<std::mutex> readers(m_readersMutex);
+        std::lock_guard<std::mutex> paths(m_pathMutex);
         if (!m_poolReads)
             return nullptr;
         path = m_path;
@@ -144,7 +215,7 @@ std::unique_ptr<SqliteDb> ServerStore::openWriter() {
 void ServerStore::syncLog() {
     QString path;
     {
-        std::lock_guard<std::mutex> readers(m_readersMutex);
+        std::lock_guard<std::mutex> paths(m_pathMutex);
         path = m_path;
     }
     if (path.isEmpty())
@@ -164,6 +235,9 @@ void ServerStore::startCheckpoints(const QString& path) {
         // The file's pages reach the disk before the log may start again
         // from its head.
         db->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        // How long a checkpoint in a turn of the write lock waits for reads
+        // to leave the log (every write waits meanwhile).
+        sqlite3_busy_timeout(db->handle(), int(kCheckpointReadWait.count()));
     } catch (const SqliteError&) {
         return;  // the write connection checkpoints after its commits, as by default
     }
@@ -173,6 +247,7 @@ void ServerStore::startCheckpoints(const QString& path) {
         m_checkpointStop = false;
         m_checkpointAt = 0;
     }
+    m_checkpointStopping = false;
     m_checkpointer = std::thread([this, db = std::move(db)]() mutable {
         bool left = false;  // the last checkpoint left pages of the log uncopied
         for (;;) {
@@ -192,13 +267,42 @@ void ServerStore::startCheckpoints(const QString& path) {
                     break;
                 m_checkpointDue = false;
             }
+            const auto checkpoint = [&](int mode, int& logPages, int& copied) {
+                return sqlite3_wal_checkpoint_v2(db->handle(), nullptr, mode, &logPages, &copied);
+            };
             // Passive: copies the pages no reader still needs and waits for
-            // nobody.
+            // nobody; again while that shrinks what is left.
             int logPages = 0;
             int copied = 0;
-            const int rc = sqlite3_wal_checkpoint_v2(db->handle(), nullptr,
-                                                     SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
+            int rc = checkpoint(SQLITE_CHECKPOINT_PASSIVE, logPages, copied);
+            for (int pass = 0; rc == SQLITE_OK && logPages - copied > kCheckpointTurnPages &&
+                               pass < kCheckpointPasses;
+                 ++pass)
+                rc = checkpoint(SQLITE_CHECKPOINT_PASSIVE, logPages, copied);
             left = rc == SQLITE_BUSY || (rc == SQLITE_OK && copied < logPages);
+            // The log starts again from its head only when a write begins
+            // with every page of it back in the file and no read still on it.
+            // While writes keep coming, a checkpoint beside them always
+            // leaves the pages they added meanwhile, and reads (token checks
+            // among them) keep taking hold of it; so the log grew until a
+            // commit copied all of it back itself, under the write lock:
+            // every write waited for a long log's copy and sync. Once the
+            // bulk is copied beside the writes, the rest is copied in a turn
+            // of the write lock, which waits briefly for the reads on the log
+            // to end, so the next write starts it again: only those few
+            // pages, one sync of the file and that brief wait keep others
+            // waiting. A long read that keeps its hold leaves the log as it
+            // is until the next try.
+            if (rc == SQLITE_OK && logPages >= kCheckpointRestartPages) {
+                // Own work, not a business's: a turn of its own in the rotation.
+                const WriteTurns::Tenant none(0);
+                if (m_turns.lockUnless(m_checkpointStopping)) {
+                    int restartPages = 0;
+                    int restartCopied = 0;
+                    checkpoint(SQLITE_CHECKPOINT_RESTART, restartPages, restartCopied);
+                    m_turns.unlock();
+                }
+            }
         }
         db.reset();
     });
@@ -214,6 +318,8 @@ void ServerStore::stopCheckpoints() {
         std::lock_guard<std::mutex> guard(m_checkpointMutex);
         m_checkpointStop = true;
     }
+    // It may be waiting for a turn of the write lock that the caller holds.
+    m_checkpointStopping = true;
     m_checkpointWake.notify_one();
     m_checkpointer.join();
 }
@@ -241,11 +347,11 @@ void ServerStore::close() {
     // First: a restore under way needs the write lock to roll back.
     m_restores.reset();
     {
-        std::lock_guard<std::mutex> readers(m_readersMutex);
-        m_idleReaders.clear();
-        m_readers = 0;
+        std::lock_guard<std::mutex> paths(m_pathMutex);
         m_poolReads = false;
     }
+    closeReaders(m_readers);
+    closeReaders(m_tokenCheckers);
     std::lock_guard<WriteTurns> guard(m_turns);
     stopCheckpoints();
     m_db.close();
@@ -255,18 +361,23 @@ bool ServerStore::isOpen() const {
     return m_db.isOpen();
 }
 
-std::unique_ptr<SqliteDb> ServerStore::takeReader() {
-    std::unique_lock<std::mutex> lock(m_readersMutex);
-    m_readerFree.wait(lock, [&] { return !m_idleReaders.empty() || m_readers < kMaxReaders; });
-    if (!m_idleReaders.empty()) {
-        auto db = std::move(m_idleReaders.back());
-        m_idleReaders.pop_back();
-        return db;
+std::unique_ptr<SqliteDb> ServerStore::takeReader(ReadPool& pool) {
+    {
+        std::unique_lock<std::mutex> lock(pool.mutex);
+        pool.free.wait(lock, [&] { return !pool.idle.empty() || pool.opened < pool.most; });
+        if (!pool.idle.empty()) {
+            auto db = std::move(pool.idle.back());
+            pool.idle.pop_back();
+            return db;
+        }
+        ++pool.opened;
     }
-    ++m_readers;
-    const QString path = m_path;
-    lock.unlock();
     try {
+        QString path;
+        {
+            std::lock_guard<std::mutex> paths(m_pathMutex);
+            path = m_path;
+        }
         auto db = std::make_unique<SqliteDb>();
         // A reader is lent to one request at a time (takeReader, giveBack).
         db->open(path, SqliteDb::Sharing::OneThreadAtATime);
@@ -274,21 +385,31 @@ std::unique_ptr<SqliteDb> ServerStore::takeReader() {
         watch(*db);
         return db;
     } catch (...) {
-        lock.lock();
-        --m_readers;
-        m_readerFree.notify_one();
+        {
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            --pool.opened;
+        }
+        pool.free.notify_one();
         throw;
     }
 }
 
-void ServerStore::giveBack(std::unique_ptr<SqliteDb> db) {
+void ServerStore::giveBack(ReadPool& pool, std::unique_ptr<SqliteDb> db) {
     {
-        std::lock_guard<std::mutex> lock(m_readersMutex);
-        if (!m_poolReads)
-            return;  // the store closed meanwhile
-        m_idleReaders.push_back(std::move(db));
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (!m_poolReads) {
+            --pool.opened;  // the store closed meanwhile
+            return;
+        }
+        pool.idle.push_back(std::move(db));
     }
-    m_readerFree.notify_one();
+    pool.free.notify_one();
+}
+
+void ServerStore::closeReaders(ReadPool& pool) {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.opened -= int(pool.idle.size());
+    pool.idle.clear();
 }
 
 }  // namespace srv

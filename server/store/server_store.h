@@ -6,37 +6,73 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace srv {
 
-// A lock taken in the order it was asked for: a writer that lets go and asks
-// again (a long import between its batches) queues behind those already
-// waiting, so none of them waits longer than one turn of it.
+// A lock taken in turns, business by business: the writers waiting for it
+// queue by the business they write for (the thread's Tenant), in the order
+// they asked, and the businesses with writers waiting take one turn each in
+// rotation (a business whose turn just ended goes after the others waiting). A writer that lets go
+// and asks again (a long import between its batches) queues behind those already waiting; a
+// business that sends many large writes at once (twenty invoices of thousands of lines) holds up
+// another business's write for one of them, not for all.
 class WriteTurns {
 public:
     void lock();
     // Takes the lock only when nobody holds it or waits for it.
     bool try_lock();
+    // As lock(), unless `stop` is set before the turn comes (then false,
+    // without the lock); checked every few tens of milliseconds. Not
+    // counted by asked().
+    bool lockUnless(const std::atomic<bool>& stop);
     void unlock();
     // How many times the lock has been asked for so far (for tests that
     // line writers up behind a lock they hold).
     quint64 asked();
 
+    // The business the writes of this thread are for, until it goes (0: no
+    // business's, one queue of their own).
+    class Tenant {
+    public:
+        explicit Tenant(qint64 business);
+        ~Tenant();
+        Tenant(const Tenant&) = delete;
+        Tenant& operator=(const Tenant&) = delete;
+
+    private:
+        qint64 m_before;
+    };
+
 private:
+    struct Waiter {
+        explicit Waiter(qint64 tenant) : tenant(tenant) {}
+        const qint64 tenant;
+        std::condition_variable turn;
+        bool granted = false;
+    };
+    // Queues the waiter and waits for its turn (until `stop`, when given).
+    bool wait(std::unique_lock<std::mutex>& guard, Waiter& waiter, const std::atomic<bool>* stop);
+
     std::mutex m_mutex;
-    std::condition_variable m_turn;
-    quint64 m_next = 0;     // the ticket of the next one to ask
-    quint64 m_serving = 0;  // the ticket that holds the lock, or may take it
+    bool m_held = false;
+    qint64 m_holder = 0;  // the business whose turn it is, while held
+    quint64 m_asked = 0;
+    // The waiters of each business, in the order they asked; the businesses
+    // with waiters, in the order their turns come.
+    std::unordered_map<qint64, std::deque<Waiter*>> m_waiting;
+    std::deque<qint64> m_rotation;
 };
 
 class RestoreUploads;
 
-// The server's database. Writes take turns on one connection under one lock,
-// in the order they asked; reads run beside them, each on a connection of its
+// The server's database. Writes take turns on one connection under one lock
+// (WriteTurns); reads run beside them, each on a connection of its
 // own from a small pool. The file is in WAL mode, so a read sees the last
 // committed write and neither waits for the other. The log is copied back
 // into the file (checkpointed) on a thread of its own, beside the writes:
@@ -122,26 +158,21 @@ public:
     auto reading(Fn&& fn) -> decltype(fn(std::declval<SqliteDb&>())) {
         if (!m_poolReads)
             return locked(std::forward<Fn>(fn));
-        Lease lease(*this);
-        SqliteDb& db = *lease.db;
-        db.exec(QStringLiteral("BEGIN"));
-        try {
-            if constexpr (std::is_void_v<decltype(fn(db))>) {
-                fn(db);
-                db.exec(QStringLiteral("COMMIT"));
-            } else {
-                auto result = fn(db);
-                db.exec(QStringLiteral("COMMIT"));
-                return result;
-            }
-        } catch (...) {
-            try {
-                db.exec(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-            throw;
-        }
+        return readOn(m_readers, std::forward<Fn>(fn));
     }
+
+    // As reading(), on connections kept for checking tokens: a check is one
+    // or two lookups by key, and never waits behind reads, however long
+    // they take and however many run. Without connections aside (a database
+    // in memory) it runs on the write connection under the lock.
+    template <typename Fn>
+    auto checkingTokens(Fn&& fn) -> decltype(fn(std::declval<SqliteDb&>())) {
+        if (!m_poolReads)
+            return locked(std::forward<Fn>(fn));
+        return readOn(m_tokenCheckers, std::forward<Fn>(fn));
+    }
+    // Whether checkingTokens() runs beside the write lock.
+    bool checksTokensAside() const { return m_poolReads; }
 
     // Backups sent in pieces and restored on a thread of their own, kept
     // with the database they go into while it is open; close() stops a
@@ -169,6 +200,8 @@ public:
 
     // At most this many reads run at once; more wait for a connection.
     static constexpr int kMaxReaders = 8;
+    // Token checks have connections of their own, this many.
+    static constexpr int kMaxTokenCheckers = 4;
     // Every this many pages a commit adds to the log, the checkpoint thread
     // copies the log back into the file (SQLite's own default interval).
     static constexpr int kCheckpointPages = 1000;
@@ -178,16 +211,62 @@ public:
     static constexpr int kCheckpointInlinePages = 10 * kCheckpointPages;
     // A checkpoint that left pages of the log uncopied tries again after this.
     static constexpr std::chrono::milliseconds kCheckpointRetry{250};
+    // The checkpoint thread copies the log back beside the writes, in up to
+    // this many passes more while the pages left are more than
+    // kCheckpointTurnPages. Once the log holds kCheckpointRestartPages, the
+    // rest is copied in a turn of the write lock, which waits up to
+    // kCheckpointReadWait for reads to leave the log, so the log starts
+    // again from its head.
+    static constexpr int kCheckpointPasses = 3;
+    static constexpr int kCheckpointTurnPages = 256;
+    static constexpr int kCheckpointRestartPages = 8 * kCheckpointPages;
+    static constexpr std::chrono::milliseconds kCheckpointReadWait{20};
 
 private:
+    // Read-only connections lent to one request at a time, opened as needed
+    // up to `most`.
+    struct ReadPool {
+        explicit ReadPool(int most) : most(most) {}
+        const int most;
+        std::mutex mutex;
+        std::condition_variable free;
+        std::vector<std::unique_ptr<SqliteDb>> idle;
+        int opened = 0;  // idle or lent
+    };
     struct Lease {
-        explicit Lease(ServerStore& store) : store(store), db(store.takeReader()) {}
-        ~Lease() { store.giveBack(std::move(db)); }
+        Lease(ServerStore& store, ReadPool& pool)
+            : store(store), pool(pool), db(store.takeReader(pool)) {}
+        ~Lease() { store.giveBack(pool, std::move(db)); }
         ServerStore& store;
+        ReadPool& pool;
         std::unique_ptr<SqliteDb> db;
     };
-    std::unique_ptr<SqliteDb> takeReader();
-    void giveBack(std::unique_ptr<SqliteDb> db);
+    std::unique_ptr<SqliteDb> takeReader(ReadPool& pool);
+    void giveBack(ReadPool& pool, std::unique_ptr<SqliteDb> db);
+    void closeReaders(ReadPool& pool);
+
+    template <typename Fn>
+    auto readOn(ReadPool& pool, Fn&& fn) -> decltype(fn(std::declval<SqliteDb&>())) {
+        Lease lease(*this, pool);
+        SqliteDb& db = *lease.db;
+        db.exec(QStringLiteral("BEGIN"));
+        try {
+            if constexpr (std::is_void_v<decltype(fn(db))>) {
+                fn(db);
+                db.exec(QStringLiteral("COMMIT"));
+            } else {
+                auto result = fn(db);
+                db.exec(QStringLiteral("COMMIT"));
+                return result;
+            }
+        } catch (...) {
+            try {
+                db.exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+            throw;
+        }
+    }
 
     // Called by SQLite after each commit of the write connection, with the
     // pages now in the log.
@@ -206,18 +285,20 @@ private:
     SqliteDb m_db;
     std::unique_ptr<RestoreUploads> m_restores;
 
+    // The file the read connections open; set and cleared under m_pathMutex.
+    std::mutex m_pathMutex;
     QString m_path;
-    bool m_poolReads = false;  // false for an in-memory database: reads use the write connection
-    std::mutex m_readersMutex;
-    std::condition_variable m_readerFree;
-    std::vector<std::unique_ptr<SqliteDb>> m_idleReaders;
-    int m_readers = 0;  // opened, idle or lent
+    // False for an in-memory database: reads use the write connection.
+    std::atomic<bool> m_poolReads{false};
+    ReadPool m_readers{kMaxReaders};
+    ReadPool m_tokenCheckers{kMaxTokenCheckers};
 
     std::thread m_checkpointer;
     std::mutex m_checkpointMutex;
     std::condition_variable m_checkpointWake;
     bool m_checkpointDue = false;
     bool m_checkpointStop = false;
+    std::atomic<bool> m_checkpointStopping{false};  // m_checkpointStop, read without the mutex
     int m_checkpointAt = 0;  // the log's pages when the thread was last woken
 };
 

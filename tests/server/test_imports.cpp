@@ -309,6 +309,59 @@ private slots:
         QVERIFY(between < ids.value(QStringLiteral("last")).toLongLong());
     }
 
+    // Turns go business by business: with the write lock held, three writes
+    // of one business line up and then one of another; let go, the other's
+    // is stored second, not after all three; and first when the lock was
+    // held for the busy business itself (its turn just ended).
+    void businessesTakeTheirTurnsInRotation_data() {
+        QTest::addColumn<bool>("heldByBusy");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("held for no business")
+            << false << QStringList{"Busy 1", "Rota Other", "Busy 2", "Busy 3"};
+        QTest::newRow("held for the busy business")
+            << true << QStringList{"Rota Other", "Busy 1", "Busy 2", "Busy 3"};
+    }
+    void businessesTakeTheirTurnsInRotation() {
+        QFETCH(bool, heldByBusy);
+        QFETCH(QStringList, order);
+        const QString tag = heldByBusy ? QStringLiteral("rota-c") : QStringLiteral("rota-a");
+        const QString busy = freshBusiness(tag);
+        const QString other = freshBusiness(tag + QStringLiteral("-other"));
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const qint64 busyBusiness =
+            db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ?"),
+                      {tag + QStringLiteral(" Business")})
+                .toLongLong();
+        srv::WriteTurns& turns = m_server.server().store().mutex();
+        std::vector<std::thread> writes;
+        bool linedUp = true;
+        {
+            const srv::WriteTurns::Tenant holder(heldByBusy ? busyBusiness : 0);
+            std::lock_guard held(turns);
+            const quint64 asked = turns.asked();
+            const auto add = [&](const QString& token, const QString& name) {
+                writes.emplace_back(
+                    [this, token, name] { m_server.addProduct(token, name, 10, 0); });
+                const quint64 expected = asked + quint64(writes.size());
+                linedUp =
+                    linedUp && QTest::qWaitFor([&] { return turns.asked() == expected; }, 60000);
+            };
+            for (const char* name : {"Busy 1", "Busy 2", "Busy 3"})
+                add(busy, QString::fromLatin1(name));
+            add(other, QStringLiteral("Rota Other"));
+        }
+        for (auto& t : writes) t.join();
+        QVERIFY(linedUp);
+        QStringList stored;
+        for (const QVariantMap& row :
+             db.query(QStringLiteral("SELECT p.name FROM products p JOIN businesses b ON b.id = "
+                                     "p.business_id WHERE b.name IN (?, ?) ORDER BY p.id"),
+                      {tag + QStringLiteral(" Business"), tag + QStringLiteral("-other Business")}))
+            stored << row.value(QStringLiteral("name")).toString();
+        QCOMPARE(stored, order);
+    }
+
 private:
     QString freshBusiness(const QString& tag) {
         return m_server.registerAndLogin(tag, tag + QStringLiteral("@example.in"),

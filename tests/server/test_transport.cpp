@@ -17,9 +17,11 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -780,6 +782,57 @@ private slots:
         const QStringList second = partiesOf(gunzipped(body));
         QCOMPARE(second.size(), kRows + 1);
         QVERIFY(second.contains(QStringLiteral("Late Customer")));
+    }
+
+    // Token checks have connections of their own: with every read
+    // connection held by reads that do not end, a write is checked and
+    // answered, and a token signed out by a password change, or by its own
+    // sign-out, is refused at once.
+    void tokenChecksNeverWaitBehindReads() {
+        const QString first =
+            m_server.registerAndLogin(QStringLiteral("Dev"), QStringLiteral("dev@example.in"),
+                                      QStringLiteral("secret1"), QStringLiteral("Dev Traders"));
+        const QString second =
+            m_server.post(kLogin, credentials(QStringLiteral("dev@example.in"), "secret1"))
+                .json.value(QStringLiteral("token"))
+                .toString();
+        QVERIFY(!second.isEmpty());
+        std::mutex mutex;
+        std::condition_variable letGo;
+        bool released = false;
+        std::atomic<int> holding{0};
+        std::vector<std::thread> reads;
+        const auto release = qScopeGuard([&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                released = true;
+            }
+            letGo.notify_all();
+            for (auto& t : reads) t.join();
+        });
+        for (int i = 0; i < srv::ServerStore::kMaxReaders; ++i) {
+            reads.emplace_back([&] {
+                m_server.server().store().reading([&](SqliteDb&) {
+                    ++holding;
+                    std::unique_lock<std::mutex> lock(mutex);
+                    letGo.wait(lock, [&] { return released; });
+                });
+            });
+        }
+        QVERIFY(QTest::qWaitFor([&] { return holding == srv::ServerStore::kMaxReaders; }, 30000));
+
+        const auto addParty = [&](const QString& token, const QString& name) {
+            return m_server.post(kAddParty, {{"type", "customer"}, {"name", name}}, token).status;
+        };
+        QCOMPARE(addParty(first, QStringLiteral("Checked Aside")), 200);
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/settings.php?action=change_password"),
+                           {{"current_password", "secret1"}, {"new_password", "secret2"}}, second)
+                     .status,
+                 200);
+        QCOMPARE(addParty(first, QStringLiteral("Old Session")), 401);
+        QCOMPARE(m_server.post(QStringLiteral("/auth.php?action=logout"), {}, second).status, 200);
+        QCOMPARE(addParty(second, QStringLiteral("Signed Out")), 401);
     }
 
     // Reads run on connections of their own: one is answered while a write

@@ -1,16 +1,19 @@
 // How veltrona-server reads request bodies and turns clients away, through
-// real sockets: a body that stops coming is cut off with 408; bodies wait
-// for a place to be read, so those that trickle in never take every worker
-// nor every place of other addresses; a body that waits too long for a place
-// is answered 503; actions open to anyone take only small bodies, and each
-// action no more than it takes, read in places of their own; one user may
-// send only a few bodies at once; every
-// refusal to come back later says when; the listening socket queues a burst
-// of new connections.
+// real sockets: a body that stops coming is cut off with 408; bodies are
+// read whole before their requests take a worker or a place, so those that
+// trickle in (or are cut off and sent again) hold neither, for sign-in as
+// for signed-in writes; whole requests wait for a place, and one that waits
+// too long is answered 503; actions open to anyone take only small bodies,
+// and each action no more than it takes; one user may send only a few
+// bodies at once, one address only so many bytes, and all of them only so
+// many; however a body is framed it is read to its end and no further;
+// every refusal to come back later says when; the listening socket queues a
+// burst of new connections.
 
 #include "app/dispatcher.h"
 #include "app/veltrona_server.h"
 #include "base/server_config.h"
+#include "http/request_framing.h"
 #include "support/raw_connection.h"
 #include "support/test_server.h"
 
@@ -22,6 +25,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -143,16 +147,22 @@ private slots:
         QCOMPARE(customers(server, token), QStringList());
     }
 
-    // Two places to read bodies, one per address, two workers. Two bodies
-    // trickling from one address: one is read on a worker, the other waits
-    // for a place without one, so a read is still answered; a body from
-    // another address takes the second place. Finished, both trickled bodies
-    // are stored.
-    void bodiesWaitForAPlaceWithoutAWorker() {
+    // One place for signed-in writes and one for sign-ins, one worker
+    // more than that. Slow bodies of the kind the row names, from two other
+    // addresses, more of them than there are places and workers, cut off
+    // and sent again and again: another client's request of that kind is
+    // answered while they trickle, and so is a read.
+    void slowBodiesHoldNoPlace_data() {
+        QTest::addColumn<bool>("signIn");
+        QTest::newRow("signed-in writes") << false;
+        QTest::newRow("sign-ins") << true;
+    }
+    void slowBodiesHoldNoPlace() {
+        QFETCH(bool, signIn);
         TestServer server([](srv::ServerConfig& c) {
             c.workerThreads = 2;
-            c.maxBodyReaders = 2;
-            c.maxBodyReadersPerAddress = 1;
+            c.maxBodyReaders = 1;
+            c.maxPublicBodyReaders = 1;
             c.bodyGraceSeconds = 600;
             c.minBodyBytesPerSecond = 1;
             c.requestHeadSeconds = 600;
@@ -160,32 +170,56 @@ private slots:
         });
         const QString token = server.registerAndLogin(
             QStringLiteral("Om"), QStringLiteral("om@example.in"), QStringLiteral("secret1"));
+        const QString other = server.registerAndLogin(
+            QStringLiteral("Ved"), QStringLiteral("ved@example.in"), QStringLiteral("secret1"));
         {
             RawConnection probe(server.port(), "127.0.0.2");
             if (!probe.isOpen())
                 QSKIP("this machine has no second loopback address");
         }
-        Trickler first(server.port(), nullptr, token, QStringLiteral("First"),
-                       std::chrono::milliseconds(200));
-        // The first body is being read once its declared length is held.
-        QVERIFY(QTest::qWaitFor([&] { return server.server().bodyBytesHeld() > 0; }, 30000));
-        Trickler second(server.port(), nullptr, token, QStringLiteral("Second"),
-                        std::chrono::milliseconds(200));
-        QTest::qWait(500);
+        const QByteArray slowHead =
+            signIn ? head("POST /erp/api/auth.php?action=login",
+                          {"Content-Type: application/json", "Content-Length: 1000"})
+                   : addPartyHead(other, 2000);
+        std::atomic<bool> stop{false};
+        std::atomic<int> sent{0};
+        std::vector<std::thread> slow;
+        for (int i = 0; i < 4; ++i) {
+            slow.emplace_back([&, i, port = server.port()] {
+                const char* from = i % 2 ? "127.0.0.2" : "127.0.0.3";
+                while (!stop) {
+                    RawConnection c(port, from);
+                    c.send(slowHead + "{");
+                    for (int n = 0; n < 5 && !stop; ++n) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        c.send(" ");
+                        ++sent;
+                    }
+                }
+            });
+        }
+        QVERIFY(QTest::qWaitFor([&] { return server.server().bodiesArriving() >= 2; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return sent >= 20; }, 30000));
 
+        if (signIn) {
+            QCOMPARE(server
+                         .post(QStringLiteral("/auth.php?action=login"),
+                               {{"email", "om@example.in"}, {"password", "secret1"}})
+                         .status,
+                     200);
+        } else {
+            RawConnection write(server.port());
+            const QByteArray body = partyBody(QStringLiteral("Whole"));
+            QVERIFY(write.send(addPartyHead(token, body.size()) + body));
+            QCOMPARE(statusOf(write.readReply()), 200);
+        }
         QCOMPARE(server.get(kCustomers, token).status, 200);
-        RawConnection other(server.port(), "127.0.0.2");
-        const QByteArray body = partyBody(QStringLiteral("Other"));
-        QVERIFY(other.send(addPartyHead(token, body.size()) + body));
-        QCOMPARE(statusOf(other.readReply()), 200);
-
-        first.finish();
-        second.finish();
-        QCOMPARE(statusOf(first.reply()), 200);
-        QCOMPARE(statusOf(second.reply()), 200);
-        QCOMPARE(customers(server, token),
-                 (QStringList{QStringLiteral("First"), QStringLiteral("Other"),
-                              QStringLiteral("Second")}));
+        stop = true;
+        for (auto& t : slow) t.join();
+        // Nothing of the cut-off bodies stays held, or stored.
+        QVERIFY(QTest::qWaitFor([&] { return server.server().bytesArriving() == 0; }, 30000));
+        QCOMPARE(server.server().bodiesArriving(), 0);
+        QCOMPARE(customers(server, other), QStringList());
     }
 
     // A place is held until the request is answered, so requests that wait
@@ -225,20 +259,56 @@ private slots:
                  4);
     }
 
-    // The places bodies are read in cannot be hoarded: a body declared far
+    // One business's whole requests take only their share of the places:
+    // with the write lock held, two of its writes hold the business's two
+    // places and its third waits, while another business's write takes the
+    // last place and is acted on (its body held for parsing) meanwhile.
+    // Let go, all four are stored.
+    void aBusinessTakesOnlyItsShareOfPlaces() {
+        TestServer server([](srv::ServerConfig& c) {
+            c.maxBodyReaders = 3;
+            c.maxBodyReadersPerBusiness = 2;
+            c.requestHeadSeconds = 600;
+        });
+        const QString busy = server.registerAndLogin(
+            QStringLiteral("Busy"), QStringLiteral("busy@example.in"), QStringLiteral("secret1"));
+        const QString other = server.registerAndLogin(
+            QStringLiteral("Calm"), QStringLiteral("calm@example.in"), QStringLiteral("secret1"));
+        std::vector<std::unique_ptr<RawConnection>> writes;
+        const auto send = [&](const QString& token, const QByteArray& body) {
+            writes.push_back(std::make_unique<RawConnection>(server.port()));
+            QVERIFY(writes.back()->send(addProductHead(token, body.size()) + body));
+        };
+        const QByteArray large = productBody(QStringLiteral("Calm Large"), 100 * 1024);
+        {
+            std::unique_lock held(server.server().store().mutex());
+            for (int i = 0; i < 3; ++i)
+                send(busy, productBody(QStringLiteral("Busy %1").arg(i), 2000));
+            QVERIFY(QTest::qWaitFor([&] { return server.server().bodyBytesHeld() >= 2 * 2000; },
+                                    30000));
+            send(other, large);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return server.server().bodyBytesHeld() >= 2 * 2000 + large.size(); }, 30000));
+        }
+        for (auto& w : writes) QCOMPARE(statusOf(w->readReply()), 200);
+        QCOMPARE(server.get(QStringLiteral("/inventory.php?action=products"), busy)
+                     .json.value("data")
+                     .toArray()
+                     .size(),
+                 3);
+    }
+
+    // What bodies on their way hold cannot be hoarded: a body declared far
     // beyond what its action takes (a party's add is a form) is refused
     // before it is sent; one user may be sending only so many bodies at
-    // once, from any address; and sign-in has places of its own, so it
-    // never waits behind signed-in writes that hold all the others.
+    // once, from any address, while another user's body is read meanwhile.
     void bodiesAreHeldToWhatTheirActionTakes() {
         TestServer server([](srv::ServerConfig& c) {
-            c.maxBodyReaders = srv::Dispatcher::kBodiesPerUser + 1;
-            c.maxBodyReadersPerAddress = 0;
             c.bodyGraceSeconds = 600;
             c.minBodyBytesPerSecond = 1;
-            c.requestHeadSeconds = 1;
             c.requestBodySeconds = 600;
         });
+        const int perUser = srv::ServerConfig().maxBodiesPerUser;
         const QString token = server.registerAndLogin(
             QStringLiteral("Hoard"), QStringLiteral("hoard@example.in"), QStringLiteral("secret1"));
         const QString other = server.registerAndLogin(
@@ -249,13 +319,13 @@ private slots:
         QCOMPARE(statusOf(tooLarge.readToEnd()), 413);
 
         std::vector<std::unique_ptr<Trickler>> held;
-        for (int i = 0; i < srv::Dispatcher::kBodiesPerUser; ++i) {
+        for (int i = 0; i < perUser; ++i) {
             held.push_back(std::make_unique<Trickler>(server.port(), nullptr, token,
                                                       QStringLiteral("Held %1").arg(i),
                                                       std::chrono::milliseconds(200)));
-            const int reading = i + 1;
-            QVERIFY(QTest::qWaitFor(
-                [&] { return server.server().bodyBytesHeld() >= reading * 2000; }, 30000));
+            const int arriving = i + 1;
+            QVERIFY(QTest::qWaitFor([&] { return server.server().bodiesArriving() >= arriving; },
+                                    30000));
         }
         RawConnection oneMore(server.port());
         const QByteArray body = partyBody(QStringLiteral("One More"));
@@ -263,55 +333,89 @@ private slots:
         const QByteArray refused = oneMore.readToEnd();
         QCOMPARE(statusOf(refused), 429);
         QCOMPARE(headerOf(refused, "Retry-After"), QByteArray("2"));
+        QVERIFY(bodyOf(refused).contains("your account"));
 
-        // Another user takes the last place; then every place is held, and
-        // a sign-in is still answered at once.
-        Trickler fair(server.port(), nullptr, other, QStringLiteral("Fair"),
-                      std::chrono::milliseconds(200));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                return server.server().bodyBytesHeld() >=
-                       (srv::Dispatcher::kBodiesPerUser + 1) * 2000;
-            },
-            30000));
-        const HttpResult signIn =
-            server.post(QStringLiteral("/auth.php?action=login"),
-                        {{"email", "fair@example.in"}, {"password", "secret1"}});
-        QCOMPARE(signIn.status, 200);
+        RawConnection fair(server.port());
+        const QByteArray fairBody = partyBody(QStringLiteral("Fair"));
+        QVERIFY(fair.send(addPartyHead(other, fairBody.size()) + fairBody));
+        QCOMPARE(statusOf(fair.readReply()), 200);
 
-        fair.finish();
-        QCOMPARE(statusOf(fair.reply()), 200);
         for (auto& t : held) {
             t->finish();
             QCOMPARE(statusOf(t->reply()), 200);
         }
-        QCOMPARE(customers(server, token).size(), srv::Dispatcher::kBodiesPerUser);
+        QCOMPARE(customers(server, token).size(), perUser);
         QCOMPARE(customers(server, other), QStringList{QStringLiteral("Fair")});
     }
 
-    // With the only place taken, a body that waits longer than a head may
-    // take is answered 503 with Retry-After, and not stored.
-    void aBodyWaitingTooLongForAPlaceIsTurnedAway() {
+    // The bytes of bodies on their way are bounded per address and in all:
+    // a body that would pass its address's share is answered 429, one that
+    // would pass the whole 503, both before more of them is read, and what
+    // they held is free again.
+    void bodiesOnTheirWayHoldBoundedMemory() {
         TestServer server([](srv::ServerConfig& c) {
-            c.maxBodyReaders = 1;
+            c.bodyBufferBytesPerAddress = 100 * 1024;
+            c.bodyBufferBytes = 150 * 1024;
             c.bodyGraceSeconds = 600;
             c.minBodyBytesPerSecond = 1;
-            c.requestHeadSeconds = 1;
             c.requestBodySeconds = 600;
         });
         const QString token = server.registerAndLogin(
+            QStringLiteral("Tara"), QStringLiteral("tara@example.in"), QStringLiteral("secret1"));
+        {
+            RawConnection probe(server.port(), "127.0.0.2");
+            if (!probe.isOpen())
+                QSKIP("this machine has no second loopback address");
+        }
+        const qsizetype declared = 400 * 1024;
+        const QByteArray part = "{" + QByteArray(80 * 1024, ' ');
+        std::optional<RawConnection> first(std::in_place, server.port());
+        QVERIFY(first->send(addProductHead(token, declared) + part));
+        QVERIFY(
+            QTest::qWaitFor([&] { return server.server().bytesArriving() >= part.size(); }, 30000));
+        // The same address: 160 KB would pass its 100 KB.
+        RawConnection sameAddress(server.port());
+        QVERIFY(sameAddress.send(addProductHead(token, declared) + part));
+        const QByteArray perAddress = sameAddress.readToEnd();
+        QCOMPARE(statusOf(perAddress), 429);
+        QVERIFY(bodyOf(perAddress).contains("your address"));
+        // Another address: 160 KB would pass the 150 KB of all of them.
+        RawConnection elsewhere(server.port(), "127.0.0.2");
+        QVERIFY(elsewhere.send(addProductHead(token, declared) + part));
+        const QByteArray inAll = elsewhere.readToEnd();
+        QCOMPARE(statusOf(inAll), 503);
+        QCOMPARE(headerOf(inAll, "Retry-After"), QByteArray("2"));
+
+        // The client gone, what its body held is free again.
+        first.reset();
+        QVERIFY(QTest::qWaitFor([&] { return server.server().bytesArriving() == 0; }, 30000));
+        QVERIFY(server.addProduct(token, QStringLiteral("After"), 10, 1) > 0);
+    }
+
+    // With the only place taken by a whole request waiting for the write
+    // lock, another whole request that waits longer than a head may take is
+    // answered 503 with Retry-After, and not stored.
+    void aRequestWaitingTooLongForAPlaceIsTurnedAway() {
+        TestServer server([](srv::ServerConfig& c) {
+            c.maxBodyReaders = 1;
+            c.requestHeadSeconds = 1;
+        });
+        const QString token = server.registerAndLogin(
             QStringLiteral("Ila"), QStringLiteral("ila@example.in"), QStringLiteral("secret1"));
-        Trickler holder(server.port(), nullptr, token, QStringLiteral("Holder"),
-                        std::chrono::milliseconds(200));
-        QVERIFY(QTest::qWaitFor([&] { return server.server().bodyBytesHeld() > 0; }, 30000));
+        RawConnection holder(server.port());
         RawConnection waiting(server.port());
-        const QByteArray body = partyBody(QStringLiteral("Waiting"));
-        QVERIFY(waiting.send(addPartyHead(token, body.size()) + body));
-        const QByteArray refused = waiting.readToEnd();
-        QCOMPARE(statusOf(refused), 503);
-        QCOMPARE(headerOf(refused, "Retry-After"), QByteArray("2"));
-        holder.finish();
-        QCOMPARE(statusOf(holder.reply()), 200);
+        {
+            std::unique_lock held(server.server().store().mutex());
+            const QByteArray first = partyBody(QStringLiteral("Holder"));
+            QVERIFY(holder.send(addPartyHead(token, first.size()) + first));
+            QVERIFY(QTest::qWaitFor([&] { return server.server().bodyBytesHeld() > 0; }, 30000));
+            const QByteArray body = partyBody(QStringLiteral("Waiting"));
+            QVERIFY(waiting.send(addPartyHead(token, body.size()) + body));
+            const QByteArray refused = waiting.readToEnd();
+            QCOMPARE(statusOf(refused), 503);
+            QCOMPARE(headerOf(refused, "Retry-After"), QByteArray("2"));
+        }
+        QCOMPARE(statusOf(holder.readReply()), 200);
         QCOMPARE(customers(server, token), QStringList{QStringLiteral("Holder")});
     }
 
@@ -331,6 +435,104 @@ private slots:
         RawConnection write(server.port());
         QVERIFY(write.send(addPartyHead(token, body.size()) + body));
         QCOMPARE(statusOf(write.readReply()), 200);
+    }
+
+    // A chunked body ends where its framing says, however its bytes are cut
+    // into pieces on the way; what follows belongs to a next request.
+    // Framing that breaks the grammar is told at once.
+    void chunkedBodiesEndWhereTheirFramingSays_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("state");  // ChunkedEnd::State
+        QTest::addColumn<int>("used");   // for Done and Malformed
+        using State = srv::framing::ChunkedEnd::State;
+        const QByteArray body = "5\r\nhello\r\n1a;ext=1\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\n\r\n";
+        QTest::newRow("two chunks") << body << int(State::Done) << int(body.size());
+        QTest::newRow("a next request after it") << body + "GET / HTTP/1.1\r\n"
+                                                 << int(State::Done) << int(body.size());
+        const QByteArray trailers = "3\r\nabc\r\n0\r\nX-Sum: 1\r\nX-More: 2\r\n\r\n";
+        QTest::newRow("trailers") << trailers << int(State::Done) << int(trailers.size());
+        QTest::newRow("unfinished") << QByteArray("5\r\nhel") << int(State::More) << 0;
+        QTest::newRow("a size that is no number")
+            << QByteArray("5\r\nhello\r\nzz\r\n") << int(State::Malformed) << 10;
+        QTest::newRow("data longer than its size")
+            << QByteArray("2\r\nhello\r\n") << int(State::Malformed) << 5;
+        QTest::newRow("a bare line feed") << QByteArray("5\nhello") << int(State::Malformed) << 1;
+        QTest::newRow("a size past any body")
+            << QByteArray("1000000000000000\r\n") << int(State::Malformed) << 15;
+    }
+    void chunkedBodiesEndWhereTheirFramingSays() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, state);
+        QFETCH(int, used);
+        using srv::framing::ChunkedEnd;
+        // Whole, and a byte at a time.
+        for (const qsizetype piece : {bytes.size(), qsizetype(1)}) {
+            ChunkedEnd chunks;
+            ChunkedEnd::State got = ChunkedEnd::State::More;
+            qsizetype at = 0;
+            while (got == ChunkedEnd::State::More && at < bytes.size()) {
+                size_t taken = 0;
+                got = chunks.feed(std::string_view(bytes.constData() + at,
+                                                   size_t(std::min(piece, bytes.size() - at))),
+                                  taken);
+                at += qsizetype(taken);
+            }
+            QCOMPARE(int(got), state);
+            if (got != ChunkedEnd::State::More)
+                QCOMPARE(int(at), used);
+        }
+    }
+
+    // A request is read to its end however its body is framed and however
+    // slowly its pieces come, then acted on; one whose head leaves its end
+    // in doubt is refused. A client that asks to be told before it sends
+    // its body is.
+    void requestsAreReadWholeHoweverFramed_data() {
+        QTest::addColumn<QList<QByteArray>>("headers");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<int>("status");
+        QTest::newRow("a length") << QList<QByteArray>{} << false << 200;
+        QTest::newRow("chunked") << QList<QByteArray>{"Transfer-Encoding: chunked"} << true << 200;
+        QTest::newRow("asks to continue")
+            << QList<QByteArray>{"Expect: 100-continue"} << false << 200;
+        QTest::newRow("two lengths") << QList<QByteArray>{"Content-Length: 5"} << false << 400;
+        QTest::newRow("a length beside chunked")
+            << QList<QByteArray>{"Transfer-Encoding: chunked"} << false << 400;
+        QTest::newRow("another coding")
+            << QList<QByteArray>{"Transfer-Encoding: gzip"} << false << 400;
+    }
+    void requestsAreReadWholeHoweverFramed() {
+        QFETCH(QList<QByteArray>, headers);
+        QFETCH(bool, chunked);
+        QFETCH(int, status);
+        TestServer server;
+        const QString token = server.registerAndLogin(
+            QStringLiteral("Anu"), QStringLiteral("anu@example.in"), QStringLiteral("secret1"));
+        const QByteArray body = partyBody(QStringLiteral("Framed"), 3000);
+        QByteArray wire = body;
+        QList<QByteArray> lines{bearer(token), "Content-Type: application/json"};
+        if (chunked) {
+            wire.clear();
+            for (qsizetype at = 0; at < body.size(); at += 700)
+                wire += QByteArray::number(body.mid(at, 700).size(), 16) + "\r\n" +
+                        body.mid(at, 700) + "\r\n";
+            wire += "0\r\n\r\n";
+        } else {
+            lines << "Content-Length: " + QByteArray::number(body.size());
+        }
+        lines << headers;
+        RawConnection c(server.port());
+        QVERIFY(c.send(head("POST /erp/api/parties.php?action=add", lines)));
+        // Told once, before the body is sent, and never again.
+        if (headers.contains("Expect: 100-continue"))
+            QCOMPARE(c.readSome(64), QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+        for (qsizetype at = 0; at < wire.size(); at += 500) {
+            QVERIFY(c.send(wire.mid(at, 500)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        QCOMPARE(statusOf(status == 200 ? c.readReply() : c.readToEnd()), status);
+        QCOMPARE(customers(server, token),
+                 status == 200 ? QStringList{QStringLiteral("Framed")} : QStringList());
     }
 
     // Refusals to come back later say when: the sign-in throttle its wait,

@@ -1,0 +1,577 @@
+// The server under hostile and heavy load from a few free accounts, through
+// real sockets: the veltrona-server program runs in a process of its own (a
+// fresh one per benchmark), and ordinary users of other businesses sign in
+// and write meanwhile, each request timed from connect to the reply's end.
+//
+//   BM_SlowBodies  64 connections from 16 addresses send a sign-in head
+//                  declaring 1,000 bytes, then 100 bytes a second, each cut
+//                  off after 5 s and opened again at once; and 32 bodies from
+//                  8 accounts (4 each, from 4 addresses) trickle 250,000-byte
+//                  party imports at 4.3 KB/s, just above the least rate the
+//                  server allows, each sent again once answered. Seven other
+//                  users sign in and write (a party, an import of five rows,
+//                  a Tally party) from addresses of their own, over and
+//                  over. Goal: every one of theirs answered 200.
+//   BM_HeavyReads  16 clients read, over and over, the party list of a
+//                  business holding the largest values (one party of
+//                  VELTRONA_BENCH_VALUE_MB MB, default 60: what a restore took
+//                  before its values were bounded; 0 for 500 parties with
+//                  64 KB addresses, the most a party's form takes), while four
+//                  other businesses each add a party every 50 ms. Goal: the
+//                  others' p99 unchanged by the reads.
+//   BM_FourWriters four businesses each save invoices of three lines, one
+//                  after another with no pause, for VELTRONA_BENCH_SECONDS
+//                  (default 300). The worst wait, and how many waited over
+//                  0.5 s and 1 s. Goal: none over 0.5 s.
+//   BM_LineBurst   one business sends twenty invoices of 5,000 lines at once
+//                  (four from each of five of its users: one user may send
+//                  four bodies at once) while another adds a party every
+//                  10 ms. Goal: the other's worst wait under 0.5 s.
+//
+//   build/bench/bench_server_hostile [--benchmark_filter=BM_SlowBodies]
+//   VELTRONA_SERVER=/path/to/other/veltrona-server build/bench/bench_server_hostile
+//
+// Linux: every client address is one of 127.0.0.0/8.
+#include "core/database/sqlite_db.h"
+#include "support/http_client.h"
+#include "support/program_pages.h"
+#include "support/server_process.h"
+#include "support/server_seed.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+bench::SeededServer* seeded = nullptr;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::string address(int group, int i) {
+    return "127.0." + std::to_string(group) + "." + std::to_string(i + 1);
+}
+
+QByteArray json(const QJsonObject& o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// The reply's status; the first refusal of a run is shown, to tell a
+// bench's own mistake from the server's.
+int statusOf(const bench::HttpReply& reply) {
+    static std::atomic_flag shown = ATOMIC_FLAG_INIT;
+    if (reply.status != 200 && reply.status != 0 && !shown.test_and_set())
+        std::fprintf(stderr, "  (first refusal: %d %s)\n", reply.status,
+                     reply.body.left(300).constData());
+    return reply.status;
+}
+
+// Answers timed, by status.
+class Tally {
+public:
+    void add(double ms, int status) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ms.push_back(ms);
+        ++m_byStatus[status];
+        if (ms > 500)
+            ++m_over500;
+        if (ms > 1000)
+            ++m_over1000;
+    }
+    double quantile(double q) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_ms.empty())
+            return 0;
+        std::vector<double> sorted = m_ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
+    }
+    int count(int status) const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_byStatus.value(status);
+    }
+    int size() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(m_ms.size());
+    }
+    int over500() const { return m_over500; }
+    int over1000() const { return m_over1000; }
+    QString text() const {
+        QStringList parts;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (auto it = m_byStatus.cbegin(); it != m_byStatus.cend(); ++it)
+                parts << QStringLiteral("%1× %2")
+                             .arg(it.value())
+                             .arg(it.key() == 0 ? QStringLiteral("none")
+                                                : QString::number(it.key()));
+        }
+        return QStringLiteral("%1; p50 %2 ms, p99 %3 ms, max %4 ms, %5 over 0.5 s, %6 over 1 s")
+            .arg(parts.join(QStringLiteral(", ")))
+            .arg(quantile(0.5), 0, 'f', 1)
+            .arg(quantile(0.99), 0, 'f', 1)
+            .arg(quantile(1.0), 0, 'f', 1)
+            .arg(m_over500.load())
+            .arg(m_over1000.load());
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<double> m_ms;
+    QMap<int, int> m_byStatus;
+    std::atomic<int> m_over500{0};
+    std::atomic<int> m_over1000{0};
+};
+
+void report(benchmark::State& state, const char* what, const Tally& t) {
+    std::fprintf(stderr, "  %-28s %s\n", what, qPrintable(t.text()));
+    const std::string name(what);
+    state.counters[name + " p99 ms"] = t.quantile(0.99);
+    state.counters[name + " max ms"] = t.quantile(1.0);
+    state.counters[name + " not 200"] = t.size() - t.count(200);
+}
+
+// A body declared `declared` bytes long sent to `target` as `token` from
+// `from` at `rate` bytes a second, for up to `cutAfter` (then the connection
+// is closed), until the server answers or `stop`. The status; 0 when cut
+// off or stopped before an answer.
+int trickle(int port, const std::string& from, const QString& token, const char* target,
+            qsizetype declared, int rate, milliseconds cutAfter, const std::atomic<bool>& stop) {
+    const int fd = bench::connectFrom(from, port, true);
+    if (fd < 0)
+        return -1;
+    QByteArray head = QByteArray("POST /erp/api/") + target +
+                      " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    if (!token.isEmpty())
+        head += "Authorization: Bearer " + token.toLatin1() + "\r\n";
+    head += "Content-Length: " + QByteArray::number(declared) + "\r\n\r\n";
+    int status = 0;
+    const auto end = Clock::now() + cutAfter;
+    if (bench::sendAll(fd, head + "{")) {
+        const QByteArray piece(std::max(1, rate / 10), ' ');
+        qsizetype sent = 1;
+        auto next = Clock::now();
+        while (!stop && Clock::now() < end) {
+            pollfd pfd{fd, POLLIN, 0};
+            const auto wait = std::chrono::duration_cast<milliseconds>(next - Clock::now());
+            if (::poll(&pfd, 1, int(std::max<long long>(0, wait.count()))) > 0) {
+                char buf[256];
+                const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+                if (n >= 12 && QByteArray(buf, 9) == "HTTP/1.1 ")
+                    status = QByteArray(buf + 9, 3).toInt();
+                break;
+            }
+            next += milliseconds(100);
+            const QByteArray part = piece.left(std::min(piece.size(), declared - sent));
+            if (part.isEmpty())
+                continue;
+            if (!bench::sendAll(fd, part))
+                break;
+            sent += part.size();
+        }
+    }
+    ::close(fd);
+    return status;
+}
+
+// An ordinary user: signs in, then writes, over and over until `stop`.
+void ordinaryUser(int port, const QString& tag, const std::string& from,
+                  const std::atomic<bool>& stop, Tally& signIns, Tally& writes) {
+    for (int round = 0; !stop; ++round) {
+        auto start = Clock::now();
+        const bench::HttpReply in = bench::request(
+            port, "POST", QStringLiteral("/auth.php?action=login"), {},
+            json({{"email", tag + QStringLiteral("@bench.example.in")}, {"password", "secret1"}}),
+            from, 60000);
+        signIns.add(msSince(start), statusOf(in));
+        const QString token = in.json.value(QStringLiteral("token")).toString();
+        if (token.isEmpty())
+            continue;
+        const QString name = QStringLiteral("%1 %2").arg(tag).arg(round);
+        QJsonArray rows;
+        for (int i = 0; i < 5; ++i)
+            rows.append(QJsonObject{{"name", QStringLiteral("%1 row %2").arg(name).arg(i)}});
+        const std::pair<QString, QJsonObject> work[] = {
+            {QStringLiteral("/parties.php?action=add"), {{"type", "customer"}, {"name", name}}},
+            {QStringLiteral("/parties.php?action=import_parties"),
+             {{"type", "vendor"}, {"rows", rows}}},
+            {QStringLiteral("/parties.php?action=upsert_from_tally"),
+             {{"type", "vendor"}, {"name", name + QStringLiteral(" (Tally)")}}},
+        };
+        for (const auto& [path, body] : work) {
+            start = Clock::now();
+            writes.add(msSince(start), statusOf(bench::request(port, "POST", path, token,
+                                                               json(body), from, 60000)));
+        }
+    }
+}
+
+void BM_SlowBodies(benchmark::State& state) {
+    constexpr int kSignInAddresses = 16, kSignInsPerAddress = 4;
+    constexpr int kAccounts = 8, kBodiesPerAccount = 4, kBodyAddresses = 4;
+    constexpr int kOthers = 7;
+    for (auto _ : state) {
+        bench::ServerProcess server(seeded->dbPath());
+        const int port = server.port();
+        if (port == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        static int run = 0;
+        ++run;
+        QStringList flooders, others;
+        for (int i = 0; i < kAccounts; ++i)
+            flooders << bench::newBusiness(port, QStringLiteral("slow%1r%2").arg(i).arg(run));
+        for (int i = 0; i < kOthers; ++i) others << QStringLiteral("user%1r%2").arg(i).arg(run);
+        for (const QString& tag : others) bench::newBusiness(port, tag);
+
+        std::atomic<bool> stop{false};
+        Tally signInFlood, bodyFlood, signIns, writes;
+        std::vector<std::thread> threads;
+        for (int a = 0; a < kSignInAddresses; ++a)
+            for (int i = 0; i < kSignInsPerAddress; ++i)
+                threads.emplace_back([&, a] {
+                    while (!stop) {
+                        const auto start = Clock::now();
+                        signInFlood.add(msSince(start),
+                                        trickle(port, address(20, a), {}, "auth.php?action=login",
+                                                1000, 100, milliseconds(5000), stop));
+                    }
+                });
+        for (int u = 0; u < kAccounts; ++u)
+            for (int i = 0; i < kBodiesPerAccount; ++i)
+                threads.emplace_back([&, u, i] {
+                    while (!stop) {
+                        const auto start = Clock::now();
+                        bodyFlood.add(msSince(start),
+                                      trickle(port, address(21, (u + i) % kBodyAddresses),
+                                              flooders[u], "parties.php?action=import_parties",
+                                              250000, 4300, milliseconds(70000), stop));
+                    }
+                });
+        // The flood settles in: every place it could take is taken.
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        std::vector<std::thread> users;
+        for (int i = 0; i < kOthers; ++i)
+            users.emplace_back(
+                [&, i] { ordinaryUser(port, others[i], address(22, i), stop, signIns, writes); });
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        stop = true;
+        for (auto& t : users) t.join();
+        for (auto& t : threads) t.join();
+        std::fprintf(stderr, "slow bodies, %d sign-in connections and %d bodies:\n",
+                     kSignInAddresses * kSignInsPerAddress, kAccounts * kBodiesPerAccount);
+        std::fprintf(stderr, "  %-28s %s\n", "sign-in flood (0: cut off)",
+                     qPrintable(signInFlood.text()));
+        std::fprintf(stderr, "  %-28s %s\n", "body flood (0: stopped)",
+                     qPrintable(bodyFlood.text()));
+        report(state, "others' sign-ins", signIns);
+        report(state, "others' writes", writes);
+    }
+}
+
+// The seeded business's party list made heavy: one party with a name of
+// `mb` MB, or (0) 500 parties with 64 KB addresses.
+void makeHeavy(const QString& dbPath, int mb) {
+    SqliteDb db;
+    db.open(dbPath);
+    const qint64 business =
+        db.scalar(QStringLiteral("SELECT business_id FROM parties LIMIT 1")).toLongLong();
+    db.transaction([&] {
+        if (mb > 0) {
+            db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name) VALUES (?, "
+                                      "'customer', ?)"),
+                       {business, QString(mb * 1000 * 1000, QLatin1Char('n'))});
+            return;
+        }
+        for (int i = 0; i < 500; ++i)
+            db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, address) "
+                                      "VALUES (?, 'customer', ?, ?)"),
+                       {business, QStringLiteral("Heavy %1").arg(i),
+                        QString(64 * 1024 - 100, QLatin1Char('a'))});
+    });
+}
+
+void BM_HeavyReads(benchmark::State& state) {
+    const int mb = qEnvironmentVariableIsSet("VELTRONA_BENCH_VALUE_MB")
+                       ? qEnvironmentVariableIntValue("VELTRONA_BENCH_VALUE_MB")
+                       : 60;
+    constexpr int kReaders = 16, kWriters = 4;
+    for (auto _ : state) {
+        makeHeavy(seeded->dbPath(), mb);
+        bench::ServerProcess server(seeded->dbPath());
+        const int port = server.port();
+        if (port == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        static int run = 0;
+        ++run;
+        QStringList writers;
+        for (int i = 0; i < kWriters; ++i)
+            writers << bench::newBusiness(port, QStringLiteral("calm%1r%2").arg(i).arg(run));
+        const QString token = seeded->liveToken();
+        std::atomic<bool> stop{false};
+        Tally before, during, reads;
+        std::atomic<bool> reading{false};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kWriters; ++i)
+            threads.emplace_back([&, i] {
+                for (int n = 0; !stop; ++n) {
+                    const auto start = Clock::now();
+                    const bool heavy = reading;
+                    const int status = statusOf(bench::request(
+                        port, "POST", QStringLiteral("/parties.php?action=add"), writers[i],
+                        json({{"type", "customer"}, {"name", QStringLiteral("Walk-in %1").arg(n)}}),
+                        address(23, i), 120000));
+                    (heavy ? during : before).add(msSince(start), status);
+                    std::this_thread::sleep_for(milliseconds(50));
+                }
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        reading = true;
+        for (int i = 0; i < kReaders; ++i)
+            threads.emplace_back([&, i] {
+                while (!stop) {
+                    const auto start = Clock::now();
+                    const bench::HttpReply r = bench::request(
+                        port, "GET",
+                        QStringLiteral("/parties.php?action=list&type=customer&limit=500"), token,
+                        {}, address(24, i), 300000);
+                    reads.add(msSince(start), statusOf(r));
+                }
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(30));
+        stop = true;
+        for (auto& t : threads) t.join();
+        std::fprintf(stderr, "heavy reads (%s), %d readers, %d other businesses writing:\n",
+                     mb > 0 ? qPrintable(QStringLiteral("one party of %1 MB").arg(mb))
+                            : "500 parties of 64 KB",
+                     kReaders, kWriters);
+        std::fprintf(stderr, "  server peak resident memory %.0f MB\n",
+                     bench::statusMb(server.pid(), "VmHWM:"));
+        report(state, "heavy reads", reads);
+        report(state, "others' writes before", before);
+        report(state, "others' writes during", during);
+    }
+}
+
+// A business of its own with a customer and three products; its token and ids.
+struct Shop {
+    QString token;
+    qint64 customer = 0;
+    QList<qint64> products;
+};
+
+Shop newShop(int port, const QString& tag) {
+    Shop shop;
+    shop.token = bench::newBusiness(port, tag);
+    shop.customer =
+        bench::post(port, QStringLiteral("/parties.php?action=add"),
+                    {{"type", "customer"}, {"name", tag + QStringLiteral(" Buyer")}}, shop.token)
+            .json.value(QStringLiteral("party"))
+            .toObject()
+            .value(QStringLiteral("id"))
+            .toInteger();
+    for (int i = 0; i < 3; ++i)
+        shop.products << bench::post(port, QStringLiteral("/inventory.php?action=add"),
+                                     {{"name", QStringLiteral("%1 item %2").arg(tag).arg(i)},
+                                      {"sale_price", "100"},
+                                      {"opening_stock", "1000000"}},
+                                     shop.token)
+                             .json.value(QStringLiteral("product"))
+                             .toObject()
+                             .value(QStringLiteral("id"))
+                             .toInteger();
+    return shop;
+}
+
+QByteArray invoice(const Shop& shop, int lines) {
+    QJsonArray items;
+    for (int i = 0; i < lines; ++i)
+        items.append(QJsonObject{{"product_id", shop.products[i % shop.products.size()]},
+                                 {"quantity", "1"},
+                                 {"price", QStringLiteral("%1.50").arg(10 + i % 90)},
+                                 {"gst_rate", "18"}});
+    return json({{"customer_id", shop.customer},
+                 {"date", "2026-03-10"},
+                 {"payment_mode", "Cash"},
+                 {"items", items}});
+}
+
+void BM_FourWriters(benchmark::State& state) {
+    const int seconds = qEnvironmentVariableIsSet("VELTRONA_BENCH_SECONDS")
+                            ? qEnvironmentVariableIntValue("VELTRONA_BENCH_SECONDS")
+                            : 300;
+    constexpr int kShops = 4;
+    for (auto _ : state) {
+        bench::ServerProcess server(seeded->dbPath());
+        const int port = server.port();
+        if (port == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        static int run = 0;
+        ++run;
+        std::vector<Shop> shops;
+        for (int i = 0; i < kShops; ++i)
+            shops.push_back(newShop(port, QStringLiteral("busy%1r%2").arg(i).arg(run)));
+        std::atomic<bool> stop{false};
+        Tally writes;
+        std::mutex worstMutex;
+        std::vector<std::pair<double, double>> slow;  // (seconds into the run, ms)
+        const auto begin = Clock::now();
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kShops; ++i)
+            threads.emplace_back([&, i] {
+                const QByteArray body = invoice(shops[size_t(i)], 3);
+                while (!stop) {
+                    const auto start = Clock::now();
+                    const int status = statusOf(bench::request(
+                        port, "POST", QStringLiteral("/sales.php?action=create_invoice"),
+                        shops[size_t(i)].token, body, address(25, i), 120000));
+                    const double ms = msSince(start);
+                    writes.add(ms, status);
+                    if (ms > 300) {
+                        std::lock_guard<std::mutex> lock(worstMutex);
+                        slow.emplace_back(msSince(begin) / 1000, ms);
+                    }
+                }
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        stop = true;
+        for (auto& t : threads) t.join();
+        std::fprintf(stderr, "four writers flat out for %d s: %d invoices\n", seconds,
+                     writes.size());
+        QStringList marks;
+        for (const auto& [at, ms] : slow)
+            marks << QStringLiteral("%1 s: %2 ms").arg(at, 0, 'f', 1).arg(ms, 0, 'f', 0);
+        if (!marks.isEmpty())
+            std::fprintf(stderr, "  waits over 300 ms: %s\n", qPrintable(marks.join(", ")));
+        report(state, "writes", writes);
+        state.counters["over 0.5 s"] = writes.over500();
+        state.counters["over 1 s"] = writes.over1000();
+    }
+}
+
+void BM_LineBurst(benchmark::State& state) {
+    constexpr int kBurst = 20, kLines = 5000;
+    for (auto _ : state) {
+        bench::ServerProcess server(seeded->dbPath());
+        const int port = server.port();
+        if (port == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        static int run = 0;
+        ++run;
+        const Shop big = newShop(port, QStringLiteral("big%1").arg(run));
+        // The owner and four managers of the same business.
+        QStringList tokens{big.token};
+        for (int i = 0; i < 4; ++i) {
+            const QString email = QStringLiteral("big%1m%2@bench.example.in").arg(run).arg(i);
+            bench::post(port, QStringLiteral("/settings.php?action=invite_user"),
+                        {{"name", QStringLiteral("Manager %1").arg(i)},
+                         {"email", email},
+                         {"password", "secret1"},
+                         {"role", "manager"}},
+                        big.token);
+            tokens << bench::post(port, QStringLiteral("/auth.php?action=login"),
+                                  {{"email", email}, {"password", "secret1"}})
+                          .json.value(QStringLiteral("token"))
+                          .toString();
+        }
+        const QString other = bench::newBusiness(port, QStringLiteral("small%1").arg(run));
+        const QByteArray body = invoice(big, kLines);
+        std::atomic<bool> stop{false};
+        Tally before, during, burst;
+        std::atomic<bool> bursting{false};
+        std::thread writer([&] {
+            for (int n = 0; !stop; ++n) {
+                const auto start = Clock::now();
+                const bool heavy = bursting;
+                const int status = statusOf(bench::request(
+                    port, "POST", QStringLiteral("/parties.php?action=add"), other,
+                    json({{"type", "customer"}, {"name", QStringLiteral("Walk-in %1").arg(n)}}),
+                    address(26, 0), 120000));
+                (heavy ? during : before).add(msSince(start), status);
+                std::this_thread::sleep_for(milliseconds(10));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        bursting = true;
+        std::vector<std::thread> senders;
+        const auto start = Clock::now();
+        for (int i = 0; i < kBurst; ++i)
+            senders.emplace_back([&, i] {
+                const auto mine = Clock::now();
+                const bench::HttpReply r =
+                    bench::request(port, "POST", QStringLiteral("/sales.php?action=create_invoice"),
+                                   tokens[i % tokens.size()], body, address(27, i), 600000);
+                burst.add(msSince(mine), statusOf(r));
+            });
+        for (auto& t : senders) t.join();
+        const double burstMs = msSince(start);
+        // A write that began during the burst ends after it.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        stop = true;
+        writer.join();
+        std::fprintf(stderr, "%d invoices of %d lines at once: all answered in %.0f ms\n", kBurst,
+                     kLines, burstMs);
+        report(state, "burst", burst);
+        report(state, "other's writes before", before);
+        report(state, "other's writes during", during);
+    }
+}
+
+}  // namespace
+
+static int benchPage(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    using Bench = void (*)(benchmark::State&);
+    const std::pair<const char*, Bench> benches[] = {{"BM_SlowBodies", BM_SlowBodies},
+                                                     {"BM_HeavyReads", BM_HeavyReads},
+                                                     {"BM_FourWriters", BM_FourWriters},
+                                                     {"BM_LineBurst", BM_LineBurst}};
+    for (const auto& [name, fn] : benches)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    bench::SeedPlan plan;
+    plan.customers = 5;
+    plan.vendors = 1;
+    plan.products = 5;
+    plan.invoices = 0;
+    bench::SeededServer server(plan);
+    server.seed();
+    std::fprintf(stderr, "server %s\n", qPrintable(bench::serverProgram()));
+    seeded = &server;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    seeded = nullptr;
+    return 0;
+}
+
+VELTRONA_PROGRAM_PAGE(benchPage)

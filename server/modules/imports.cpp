@@ -31,6 +31,8 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 
+#include <sqlite3.h>
+
 #include <optional>
 
 namespace srv {
@@ -105,29 +107,46 @@ constexpr qsizetype kRowsPerTurn = 500;
 // (ServerStore::inTurns) of at least one row. The turn that writes the last
 // row keeps the reply with the action's audit row and idempotency record.
 // A business being restored meanwhile stops the import between two turns.
+// A disk that fills after some turns were kept refuses the rest in words that
+// say how many rows are in: "nothing was saved" would be untrue, and the user
+// who frees space and sends the file again needs to know the saved rows are
+// matched by name, not doubled.
 template <typename WriteRow>
 Reply writeInTurns(ActionContext& ctx, qsizetype count, const Tally& tally, WriteRow writeRow) {
     qsizetype next = 0;
+    qsizetype kept = 0;  // rows of the turns already committed
     std::optional<Reply> done;
-    ctx.store().inTurns([&](SqliteDb& db) {
-        if (ctx.store().stopping())
-            throw ApiError(503, texts::serverStopping());
-        ctx.store().restoreUploads().refuseWhileRestoring(ctx.caller.businessId);
-        QElapsedTimer turn;
-        turn.start();
-        const qsizetype first = next;
-        while (next < count &&
-               (next == first || (next - first < kRowsPerTurn &&
-                                  !turn.hasExpired(ServerStore::kTurnMilliseconds)))) {
-            writeRow(db, next, next == first);
-            ++next;
-        }
-        if (next < count)
-            return false;
-        done = tally.reply();
-        ctx.recordSuccess(db, *done);
-        return true;
-    });
+    try {
+        ctx.store().inTurns([&](SqliteDb& db) {
+            kept = next;
+            if (ctx.store().stopping())
+                throw ApiError(503, texts::serverStopping());
+            ctx.store().restoreUploads().refuseWhileRestoring(ctx.caller.businessId);
+            QElapsedTimer turn;
+            turn.start();
+            const qsizetype first = next;
+            while (next < count &&
+                   (next == first || (next - first < kRowsPerTurn &&
+                                      !turn.hasExpired(ServerStore::kTurnMilliseconds)))) {
+                writeRow(db, next, next == first);
+                ++next;
+            }
+            if (next < count)
+                return false;
+            done = tally.reply();
+            ctx.recordSuccess(db, *done);
+            return true;
+        });
+    } catch (const SqliteError& e) {
+        if ((e.code() & 0xff) != SQLITE_FULL || kept == 0)
+            throw;
+        throw ApiError(507, QStringLiteral("The server's disk filled during the import: the first "
+                                           "%1 of %2 rows were saved, the rest were not. Free "
+                                           "some space on the server, then import the file "
+                                           "again; the rows already saved are matched by name.")
+                                .arg(kept)
+                                .arg(count));
+    }
     return *done;
 }
 

@@ -1,6 +1,7 @@
 // A write that finds the server's disk full is refused in words (507), by
 // whichever path it writes, keeps nothing, and leaves the reads answering;
-// once there is room again the same write goes through. The disk is made
+// once there is room again the same write goes through. An import, written in
+// turns, keeps the turns it finished and says how many rows that was. The disk is made
 // "full" by capping the database's pages where it stands (the engine then
 // answers as a full disk does).
 
@@ -86,13 +87,25 @@ private slots:
         capPages(true);
         const HttpResult full = m_server.post(path, body, m_token);
         QCOMPARE(full.status, 507);
-        QCOMPARE(full.json.value("message").toString(), srv::texts::diskFull());
         const HttpResult read = m_server.get(customers, m_token);
         QCOMPARE(read.status, 200);
-        QCOMPARE(read.json.value("total").toInteger(), before);
+        // An import keeps the turns it finished before the disk filled; how
+        // many depends on how fast the machine wrote them, so the answer must
+        // say what is in, whatever it is.
+        const qint64 kept = read.json.value("total").toInteger() - before;
+        if (kept == 0)
+            QCOMPARE(full.json.value("message").toString(), srv::texts::diskFull());
+        else
+            QVERIFY2(
+                import && full.json.value("message").toString().contains(
+                              QStringLiteral("the first %1 of 1000 rows were saved").arg(kept)),
+                qPrintable(full.json.value("message").toString()));
 
         capPages(false);
         QCOMPARE(m_server.post(path, body, m_token).status, 200);
+        if (import)  // sent again, the saved rows are matched by name
+            QCOMPARE(m_server.get(customers, m_token).json.value("total").toInteger(),
+                     before + 1000);
     }
 };
 

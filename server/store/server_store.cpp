@@ -178,9 +178,15 @@ void ServerStore::open(const QString& path) {
                                                  .arg(QRandomGenerator::system()->generate64(), 16,
                                                       16, QLatin1Char('0')))
                      : path + QStringLiteral("-restore"));
-        std::lock_guard<std::mutex> paths(m_pathMutex);
-        m_path = path;
-        m_poolReads = !inMemory;
+        {
+            std::lock_guard<std::mutex> paths(m_pathMutex);
+            m_path = path;
+            m_poolReads = !inMemory;
+        }
+        // The days the start (or the last run) left waiting are worked
+        // from now on, once the lock is free.
+        m_rework = std::make_unique<StockRework>(*this);
+        m_rework->start();
     } catch (...) {
         stopCheckpoints();
         m_db.close();
@@ -344,7 +350,9 @@ int ServerStore::walCommitted(void* p, sqlite3* db, const char* name, int pages)
 }
 
 void ServerStore::close() {
-    // First: a restore under way needs the write lock to roll back.
+    // First: the stock days' turns and a restore under way need the write
+    // lock to end.
+    m_rework.reset();
     m_restores.reset();
     {
         std::lock_guard<std::mutex> paths(m_pathMutex);

@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class SqliteDb;
 
 namespace srv {
@@ -46,6 +48,16 @@ struct RunningArea {
     // each ending with ";" at the end of a line. Empty for guards.
     QString rebuild;
     QList<Kept> kept;
+    // What the start runs for every business in place of `rebuild` when the
+    // area's definition changed (the same when empty): the stock chain puts
+    // its products among those waiting, its rows of values being there.
+    QString restart;
+    // Work the rebuild leaves to C++, for business ?1, after its statements
+    // (the stock chain: store/stock_chain.h). Empty for most areas.
+    std::function<void(SqliteDb&, qint64)> work;
+    // A mark of what `work` does, in the digest: changed with its rule, so
+    // a changed rule rebuilds the area at the next start.
+    QString version;
 };
 
 class RunningFigures {
@@ -64,7 +76,8 @@ public:
     // A digest of every area's, for files derived from the schema (bench caches).
     static QString digest();
 
-    // Makes the database's triggers the defined ones and rebuilds, for every
+    // Makes the database's triggers the defined ones and rebuilds (an area
+    // with a restart: restarts, its work left to the store), for every
     // business, each area whose definition differs from the one the database
     // was built with (its digest in running_definitions) or whose triggers were
     // not all there as defined. An area whose triggers are there exactly as

@@ -14,7 +14,7 @@ constexpr size_t kChunkFramingBytes = 64 * 1024;
 constexpr long long kUnboundBodyBytes = 4 * 1024 * 1024;
 }  // namespace
 
-BodyGate::BodyGate(const HttpTransport::Limits& limits, std::shared_ptr<Arrivals> arrivals,
+BodyGate::BodyGate(const TransportLimits& limits, std::shared_ptr<Arrivals> arrivals,
                    std::shared_ptr<Arrivals> publicArrivals)
     : m_rule(limits.bodyRule),
       m_senderOf(limits.senderOf),
@@ -37,7 +37,7 @@ BodyGate::Verdict BodyGate::judge(Connection& c, const framing::Head& head) {
         c.requestBytes = head.bytes;
         return Verdict::NoBody;
     }
-    HttpTransport::BodyRule rule;
+    TransportBodyRule rule;
     if (m_rule && !head.method.empty())
         rule = m_rule(head.method, head.target);
     if (rule.maxBytes > 0 && head.contentLength > rule.maxBytes) {
@@ -49,7 +49,7 @@ BodyGate::Verdict BodyGate::judge(Connection& c, const framing::Head& head) {
                                         kChunkFramingBytes
                                   : size_t(head.contentLength);
     if (!rule.anyone && m_senderOf) {
-        const std::optional<HttpTransport::Sender> sender = m_senderOf(head.authorization);
+        const std::optional<TransportSender> sender = m_senderOf(head.authorization);
         if (sender && sender->user <= 0) {
             c.requestBytes = head.bytes;
             return Verdict::Unread;

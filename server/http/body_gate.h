@@ -1,7 +1,7 @@
 #pragma once
 
-#include "http/http_transport.h"
 #include "http/request_framing.h"
+#include "http/transport_limits.h"
 
 #include <functional>
 #include <memory>
@@ -30,7 +30,7 @@ public:
 
     // `arrivals` counts signed-in bodies, `publicArrivals` those of the
     // actions open to anyone.
-    BodyGate(const HttpTransport::Limits& limits, std::shared_ptr<Arrivals> arrivals,
+    BodyGate(const TransportLimits& limits, std::shared_ptr<Arrivals> arrivals,
              std::shared_ptr<Arrivals> publicArrivals);
 
     // For a connection whose buffer starts with the whole head `head`.
@@ -40,8 +40,8 @@ public:
     void onFreed(const std::function<void()>& freed);
 
 private:
-    const std::function<HttpTransport::BodyRule(std::string_view, std::string_view)> m_rule;
-    const std::function<std::optional<HttpTransport::Sender>(std::string_view)> m_senderOf;
+    const std::function<TransportBodyRule(std::string_view, std::string_view)> m_rule;
+    const std::function<std::optional<TransportSender>(std::string_view)> m_senderOf;
     const std::shared_ptr<Arrivals> m_arrivals;
     const std::shared_ptr<Arrivals> m_publicArrivals;
     const std::shared_ptr<BodyPlaces> m_signedIn;

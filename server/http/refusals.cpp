@@ -26,7 +26,7 @@ std::string Refusals::tooLarge(std::int64_t maxBytes) {
            ". Please send less at a time.";
 }
 
-Refusals::Refusals(const HttpTransport::Limits& limits) {
+Refusals::Refusals(const TransportLimits& limits) {
     const auto atMost = [](const std::string& what) {
         return ": at most " + what + " at once.";
     };

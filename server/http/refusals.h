@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/http_transport.h"
+#include "http/transport_limits.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,7 @@ namespace srv::transport_detail {
 // The transport's own refusals, worded once from its limits: each names the
 // limit it met and when to come back, as the Retry-After beside it does.
 struct Refusals {
-    explicit Refusals(const HttpTransport::Limits& limits);
+    explicit Refusals(const TransportLimits& limits);
 
     // "64 KB", "4 MB": a size as the limits are told.
     static std::string sizeText(std::int64_t bytes);

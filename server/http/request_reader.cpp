@@ -29,7 +29,7 @@ bool nothingYet() {
 }
 }  // namespace
 
-RequestReader::RequestReader(const HttpTransport::Limits& limits, milliseconds idle,
+RequestReader::RequestReader(const TransportLimits& limits, milliseconds idle,
                              std::shared_ptr<BodyGate> bodies,
                              std::shared_ptr<const Refusals> refusals)
     : m_head(limits.head),

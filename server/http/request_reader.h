@@ -1,7 +1,7 @@
 #pragma once
 
 #include "http/connection.h"
-#include "http/http_transport.h"
+#include "http/transport_limits.h"
 
 #include <memory>
 
@@ -15,7 +15,7 @@ struct Refusals;
 // Runs on the waiting room's thread only.
 class RequestReader {
 public:
-    RequestReader(const HttpTransport::Limits& limits, milliseconds idle,
+    RequestReader(const TransportLimits& limits, milliseconds idle,
                   std::shared_ptr<BodyGate> bodies, std::shared_ptr<const Refusals> refusals);
 
     milliseconds idleTime() const { return m_idle; }

@@ -190,6 +190,9 @@ public:
     }
     // The stock days worked after the writes (null while closed).
     StockRework* stockRework() { return m_rework.get(); }
+    // Works every business's stock days waiting now, in one hold of the
+    // write lock: for tools and benchmarks that time what follows a start.
+    void workStockDays();
 
     // As reading(), on connections kept for checking tokens: a check is one
     // or two lookups by key, and never waits behind reads, however long

@@ -1,29 +1,13 @@
 #include "store/stock_rework.h"
 
-#include "store/restore_uploads.h"
-#include "store/server_store.h"
-#include "store/sql_rows.h"
-#include "store/stock_chain.h"
+#include <QtDebug>
 
-#include <QList>
+#include <exception>
+#include <utility>
 
 namespace srv {
 
-namespace {
-
-// The businesses with days waiting, each once.
-QList<qint64> waiting(ServerStore& store) {
-    return store.reading([](SqliteDb& db) {
-        QList<qint64> out;
-        SqlRows r(db, QStringLiteral("SELECT DISTINCT business_id FROM stock_rework"), {});
-        while (r.next()) out << r.integer(0);
-        return out;
-    });
-}
-
-}  // namespace
-
-StockRework::StockRework(ServerStore& store) : m_store(store) {}
+StockRework::StockRework(Store store) : m_store(std::move(store)) {}
 
 StockRework::~StockRework() {
     stop();
@@ -72,7 +56,7 @@ bool StockRework::waitFor(qint64 businessId, std::chrono::steady_clock::time_poi
             std::lock_guard<std::mutex> lock(m_mutex);
             seen = m_generation;
         }
-        if (m_store.reading([&](SqliteDb& db) { return StockChain::current(db, businessId); }))
+        if (m_store.current(businessId))
             return true;
         std::unique_lock<std::mutex> lock(m_mutex);
         if (!m_worked.wait_until(lock, deadline, [&] { return m_stop || m_generation != seen; }) ||
@@ -96,7 +80,7 @@ void StockRework::run() {
         for (;;) {
             QList<qint64> businesses;
             try {
-                businesses = waiting(m_store);
+                businesses = m_store.waiting();
             } catch (const std::exception& e) {
                 qWarning("Stock figures: %s", e.what());
                 break;
@@ -104,22 +88,16 @@ void StockRework::run() {
             bool worked = false;
             for (const qint64 business : std::as_const(businesses)) {
                 // A business being restored gets its figures with its rows.
-                if (m_stopping || m_store.restoreUploads().restoring(business))
+                if (m_stopping || m_store.restoring(business))
                     continue;
-                const WriteTurns::Tenant tenant(business);
-                if (!m_store.mutex().lockUnless(m_stopping))
-                    return;
                 try {
-                    SqliteDb& db = m_store.connection();
-                    db.transaction([&] {
-                        StockChain::rework(db, business, QDeadlineTimer(kSliceMilliseconds));
-                    });
+                    if (!m_store.turn(business, m_stopping))
+                        return;
                     worked = true;
                 } catch (const std::exception& e) {
                     qWarning("Stock figures of business %lld: %s", static_cast<long long>(business),
                              e.what());
                 }
-                m_store.mutex().unlock();
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
                     ++m_generation;

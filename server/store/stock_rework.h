@@ -1,16 +1,16 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 namespace srv {
-
-class ServerStore;
 
 // Works the stock days that wait (StockChain) after the writes that left
 // them have answered: a thread of the store takes turns of the write lock as
@@ -30,7 +30,22 @@ public:
     // How long a read waits for its business's days before it answers 503.
     static constexpr std::chrono::seconds kReadWait{5};
 
-    explicit StockRework(ServerStore& store);
+    // What the thread needs of the store (ServerStore gives it).
+    struct Store {
+        // The businesses with days waiting (a read).
+        std::function<QList<qint64>()> waiting;
+        // Whether none of the business's days waits (a read).
+        std::function<bool(qint64)> current;
+        // A turn of the write lock as the business, unless `stop` is set
+        // first (then false): its days worked for at most
+        // kSliceMilliseconds, in a transaction of its own.
+        std::function<bool(qint64, const std::atomic<bool>& stop)> turn;
+        // Whether the business is being restored: its figures come with its
+        // rows, and nothing of it is worked meanwhile.
+        std::function<bool(qint64)> restoring;
+    };
+
+    explicit StockRework(Store store);
     ~StockRework();
     StockRework(const StockRework&) = delete;
     StockRework& operator=(const StockRework&) = delete;
@@ -49,7 +64,7 @@ public:
 private:
     void run();
 
-    ServerStore& m_store;
+    const Store m_store;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;    // the thread: days may wait

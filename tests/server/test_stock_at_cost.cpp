@@ -551,6 +551,30 @@ private slots:
         QCOMPARE(f.summary, expected.at(0));
     }
 
+    // Goods sold before they are bought leave at the purchase price (4 at
+    // ₹100); the bill that fills the shortfall brings them at its own price
+    // (₹150): the ₹200 difference is a cost of the bill's day, on no
+    // invoice, and the profit reports show it beside their totals, where
+    // their cost and the profit and loss's cost of goods part.
+    void aShortfallsDifferenceStandsBesideTheInvoices() {
+        const Shop s = newShop();
+        const qint64 item = product(s, "100");
+        const QDate start = yearOf(QDate::currentDate()).addYears(-1).addMonths(7);
+        sale(s, item, "4", "200", iso(start));
+        bill(s, item, "10", "150", iso(start.addDays(2)));
+        const QString period =
+            QStringLiteral("&from=%1&to=%2").arg(iso(start), iso(start.addDays(2)));
+        const QJsonObject totals =
+            m_server.get(QStringLiteral("/business_plus.php?action=bill_wise_pl") + period, s.token)
+                .json.value("totals")
+                .toObject();
+        QCOMPARE(paise(totals.value("cost")), 400'00);
+        QCOMPARE(paise(totals.value("stock_differences")), 200'00);
+        const Figures f = figures(s, iso(start), iso(start.addDays(2)));
+        QCOMPARE(f.cost, 600'00);
+        QCOMPARE(f.closing, 6 * 150'00);
+    }
+
     // An item's opening stock read from Tally stands at the start of the
     // books it comes from: a voucher of Tally dated before the import sells
     // it at its opening price (50 at ₹120), whichever year it falls in.

@@ -461,12 +461,54 @@ private:
                       .toObject()
                       .value("invoice_number")
                       .toString();
-        post(QStringLiteral("/purchase.php?action=create_debit_note"),
-             {{"vendor_id", QString::number(partyOf(d.value("vendor_id").toLongLong()))},
-              {"date", d.value("date").toString()},
-              {"amount", rupeesText(d.value("amount_paise").toLongLong())},
-              {"reason", "Replayed"},
-              {"invoice_ref", ref}});
+        const HttpResult r =
+            post(QStringLiteral("/purchase.php?action=create_debit_note"),
+                 {{"vendor_id", QString::number(partyOf(d.value("vendor_id").toLongLong()))},
+                  {"date", d.value("date").toString()},
+                  {"amount", rupeesText(d.value("amount_paise").toLongLong())},
+                  {"reason", "Replayed"},
+                  {"invoice_ref", ref}});
+        if (!d.value("bill_id").isNull() && r.status == 200)
+            asItStands(id, r.json.value("debit_number").toString());
+    }
+
+    // A note's split of its amount over taxable value, GST and round-off
+    // follows what the notes on its bill took before it, some of which may
+    // be gone since (deleted): typed afresh it may split a paisa otherwise.
+    // The replay's note is made to stand as the walk's does: its figures
+    // and what it took off its goods' cost.
+    void asItStands(qint64 walkNote, const QString& number) {
+        static const char* const kFigures[] = {"taxable_paise", "igst_paise", "cgst_paise",
+                                               "sgst_paise", "round_off_paise"};
+        const QVariantMap walked =
+            m_db.query(QStringLiteral("SELECT * FROM debit_notes WHERE id = ?"), {walkNote})
+                .value(0);
+        const qint64 note = m_db.scalar(QStringLiteral("SELECT id FROM debit_notes WHERE "
+                                                       "business_id = ? AND debit_number = ?"),
+                                        {replayBusiness(), number})
+                                .toLongLong();
+        m_db.transaction([&] {
+            for (const char* figure : kFigures)
+                m_db.execute(QStringLiteral("UPDATE debit_notes SET %1 = ? WHERE id = ? "
+                                            "AND %1 IS NOT ?")
+                                 .arg(QLatin1String(figure)),
+                             {walked.value(QLatin1String(figure)), note,
+                              walked.value(QLatin1String(figure))});
+            const QList<QVariantMap> costs =
+                m_db.query(QStringLiteral("SELECT product_id, date, cost_paise FROM stock_moves "
+                                          "WHERE kind = 'debit_note' AND ref_id = ? ORDER BY id"),
+                           {walkNote});
+            m_db.execute(QStringLiteral("DELETE FROM stock_moves WHERE kind = 'debit_note' "
+                                        "AND ref_id = ?"),
+                         {note});
+            for (const QVariantMap& c : costs)
+                m_db.execute(
+                    QStringLiteral("INSERT INTO stock_moves (business_id, product_id, "
+                                   "date, quantity_micro, kind, ref_id, cost_paise) "
+                                   "VALUES (?, ?, ?, 0, 'debit_note', ?, ?)"),
+                    {replayBusiness(), m_products.value(c.value("product_id").toLongLong()),
+                     c.value("date"), note, c.value("cost_paise")});
+        });
     }
 
     // The figures of both businesses, as their screens read them.

@@ -69,7 +69,7 @@ private slots:
         QVERIFY(test::waitUntil([&] { return report.state() == ReportScreen::State::Loaded; }));
         QAbstractScrollArea* body = report.body();
         QVERIFY(body);
-        QVERIFY(test::waitUntil([&] { return body->hasFocus(); }));
+        QVERIFY(test::waitUntil({body}, [&] { return body->hasFocus(); }));
         // What moves: the table's own rows while it has them, else the page.
         QScrollBar* bar =
             rows > 0 ? report.table()->view()->verticalScrollBar() : body->verticalScrollBar();

@@ -91,14 +91,15 @@ private slots:
         QVERIFY(clear(next));
     }
 
-    // A dialog's own message sits above its buttons, never over them: the
-    // buttons a person reaches for stay in sight, whatever the dialog's
-    // height; with no button at its foot the bar keeps its place.
+    // A dialog's own message lies over none of its buttons and fields: above
+    // the buttons where there is room, else at the top; with no button at
+    // its foot the bar keeps its place.
     void aMessageBarLeavesADialogsButtonsClear_data() {
         QTest::addColumn<int>("height");
         QTest::addColumn<bool>("buttons");
         QTest::newRow("a short dialog") << 200 << true;
         QTest::newRow("a tall dialog") << 520 << true;
+        QTest::newRow("no room above the buttons") << 150 << true;
         QTest::newRow("no buttons") << 200 << false;
     }
     void aMessageBarLeavesADialogsButtonsClear() {
@@ -106,7 +107,9 @@ private slots:
         QFETCH(bool, buttons);
         QDialog dialog;
         auto* column = new QVBoxLayout(&dialog);
-        column->addWidget(new QLineEdit);
+        column->addSpacing(40);  // the dialog's title
+        auto* field = new QLineEdit;
+        column->addWidget(field);
         column->addStretch(1);
         auto* row = new QHBoxLayout;
         QList<QPushButton*> all;
@@ -125,6 +128,9 @@ private slots:
         for (QPushButton* b : all)
             QVERIFY2(!QRect(b->mapTo(&dialog, QPoint()), b->size()).intersects(bar->geometry()),
                      qPrintable(b->text()));
+        if (buttons)
+            QVERIFY(
+                !QRect(field->mapTo(&dialog, QPoint()), field->size()).intersects(bar->geometry()));
         if (!buttons)  // where it always stood: 16 px above the foot
             QCOMPARE(bar->geometry().bottom(), dialog.height() - 16 - 1);
     }

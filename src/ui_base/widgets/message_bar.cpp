@@ -79,12 +79,19 @@ public:
         QRect at((window->width() - width) / 2, window->height() - height - 16, width, height);
         // Over the foot of the window, unless a button stands there (a
         // dialog's Cancel and Save, a form's bottom bar): then just above
-        // the buttons, which stay where a person reaches for them.
-        for (int tries = 0; tries < 8; ++tries) {
-            const int top = topOfButtonsUnder(window, at);
-            if (top < 0 || top - at.height() - 8 < 0)
-                break;
-            at.moveBottom(top - 8 - 1);
+        // the buttons, which stay where a person reaches for them, or, when
+        // a field stands there (a short dialog's last field), at the top of
+        // the window where none does.
+        if (topOfButtonsUnder(window, at) >= 0) {
+            for (int tries = 0; tries < 8; ++tries) {
+                const int top = topOfButtonsUnder(window, at);
+                if (top < 0 || top - at.height() - 8 < 0)
+                    break;
+                at.moveBottom(top - 8 - 1);
+            }
+            const QRect high(at.x(), 8, width, height);
+            if (coversAControl(window, at) && !coversAControl(window, high))
+                at = high;
         }
         if (at == geometry() && isVisible())
             return;
@@ -128,6 +135,22 @@ private:
                 top = top < 0 ? shown.top() : std::min(top, shown.top());
         }
         return top;
+    }
+
+    // Whether `at` lies over any part shown of a control that takes the
+    // keyboard (a field, a button) in `window`.
+    bool coversAControl(QWidget* window, const QRect& at) const {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus || isAncestorOf(w) ||
+                w->window() != window)
+                continue;
+            QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+            for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+                shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+            if (shown.intersects(at))
+                return true;
+        }
+        return false;
     }
 
     QLabel* m_label = nullptr;

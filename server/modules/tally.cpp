@@ -184,6 +184,11 @@ Reply upsertParty(ActionContext& ctx) {
     const QString gstin = trimmed(body, QStringLiteral("gstin")).toUpper();
     const QString address = trimmed(body, QStringLiteral("address"));
     const QString state = trimmed(body, QStringLiteral("state"));
+    if (PlaceOfSupply::unreadableState(state))
+        throw ApiError(422, QStringLiteral("Ledger %1 was not imported: its state \"%2\" is not "
+                                           "the name of a state. Correct it in Tally and import "
+                                           "the file again.")
+                                .arg(name, state));
     const qint64 opening = RequestValues::paise(body.value(QStringLiteral("opening_balance")),
                                                 QStringLiteral("Opening balance must be a number"))
                                .value_or(0);

@@ -517,7 +517,8 @@ private slots:
             << withParty(sale("Ravi", 600, 0, 108, 708), QString(), QStringLiteral("Tamilnadu"))
             << "Ravi is in Tamil Nadu, as the business is";
         QTest::newRow("IGST to a party of no known place")
-            << sale("Ravi", 600, 0, 108, 708) << "Ravi has no state or GSTIN that names one";
+            << sale("Ravi", 600, 0, 108, 708)
+            << "Ravi has no GSTIN, state or PIN code that names one";
     }
     void vouchersRefusedInWords() {
         QFETCH(QJsonObject, voucher);

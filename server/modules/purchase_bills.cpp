@@ -520,7 +520,7 @@ Reply addExpense(ActionContext& ctx) {
 Vendor vendor(ActionContext& ctx, const QJsonValue& value) {
     const qint64 id = requiredId(value, QStringLiteral("Please select a vendor"));
     const auto rows =
-        ctx.db().query(QStringLiteral("SELECT id, name, phone, gstin, state FROM parties "
+        ctx.db().query(QStringLiteral("SELECT id, name, phone, gstin, state, pincode FROM parties "
                                       "WHERE id = ? AND business_id = ? AND type = 'vendor'"),
                        {id, ctx.caller.businessId});
     if (rows.isEmpty())
@@ -532,6 +532,7 @@ Vendor vendor(ActionContext& ctx, const QJsonValue& value) {
     v.phone = r.value(QStringLiteral("phone")).toString();
     v.gstin = r.value(QStringLiteral("gstin")).toString();
     v.state = r.value(QStringLiteral("state")).toString();
+    v.pincode = r.value(QStringLiteral("pincode")).toString();
     return v;
 }
 
@@ -543,7 +544,7 @@ std::optional<bool> interStateByPlace(SqliteDb& db, qint64 businessId, const Ven
     const QJsonObject business{
         {QStringLiteral("gstin"), rows.first().value(QStringLiteral("gstin")).toString()},
         {QStringLiteral("state"), rows.first().value(QStringLiteral("state")).toString()}};
-    return PlaceOfSupply::isInterState(business, v.gstin, v.state);
+    return PlaceOfSupply::isInterState(business, v.gstin, v.state, v.pincode);
 }
 
 bool roundOffSetting(SqliteDb& db, qint64 businessId) {

@@ -710,11 +710,10 @@ qint64 namedBill(SqliteDb& db, qint64 businessId, const Vendor& v, const QString
     return 0;
 }
 
-// A debit note from the note form. When its reference names one of the
-// vendor's bills it takes back that bill's mix in proportion (its GST and
-// round-off; the notes naming it together at most its total); otherwise its
-// whole amount comes off purchases, as the form's Purchase Return voucher
-// books it, with no GST.
+// A debit note from the note form: an amount for a vendor, with no lines
+// (insertDebitNote). Its whole amount comes off purchases, as the form's
+// Purchase Return voucher books it, with no GST, unless its reference names
+// one of the vendor's bills.
 Reply createDebitNote(ActionContext& ctx) {
     const Vendor v = vendor(ctx, ctx.body.value(QStringLiteral("vendor_id")));
     const auto amount =
@@ -722,38 +721,17 @@ Reply createDebitNote(ActionContext& ctx) {
                              QStringLiteral("Amount must be a number"));
     if (!amount || *amount <= 0)
         throw ApiError(422, QStringLiteral("Amount must be more than 0"));
-    const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
-                                 QStringLiteral("Date must be a date (YYYY-MM-DD)"));
-    SqliteDb& db = ctx.db();
-    const qint64 business = ctx.caller.businessId;
-    const QString ref = trimmed(ctx.body, QStringLiteral("invoice_ref"));
-    const qint64 billId = namedBill(db, business, v, ref, date);
-    QVariant taxable, bill;
-    NoteGst::Split gst;
-    if (billId > 0) {
-        checkLeftOnBill(db, billId, *amount);
-        gst = NoteGst::share(NoteGst::bill(db, billId), NoteGst::debitedOn(db, billId), *amount);
-        taxable = gst.taxable;
-        bill = billId;
-    }
-    const QString number = nextDebitNumber(db, business);
-    db.execute(QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
-                              "vendor_name, date, amount_paise, taxable_paise, igst_paise, "
-                              "cgst_paise, sgst_paise, round_off_paise, reason, invoice_ref, "
-                              "bill_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {business, number, v.id, v.name, date, *amount, taxable, gst.igst, gst.cgst,
-                gst.sgst, gst.roundOff, trimmed(ctx.body, QStringLiteral("reason")), ref, bill});
-    const qint64 noteId = db.lastInsertRowId();
-    if (billId > 0) {
-        takeOffBill(db, noteId, billId, *amount);
-        // What the bill's goods cost falls with it.
-        for (const auto& [product, paise] : Figures::debitNoteCosts(db, billId, gst.taxable))
-            StockMoves::cost(db, business, product, -paise, QStringLiteral("debit_note"), noteId,
-                             date);
-    }
-    PartyBalances::move(db, business, v.id, -*amount);
-    return Reply::ok(QStringLiteral("Debit note %1 created").arg(number),
-                     {{QStringLiteral("debit_number"), number}});
+    sales::AmountNote note;
+    note.partyId = v.id;
+    note.partyName = v.name;
+    note.amountPaise = *amount;
+    note.date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
+                        QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    note.reference = trimmed(ctx.body, QStringLiteral("invoice_ref"));
+    note.reason = trimmed(ctx.body, QStringLiteral("reason"));
+    const sales::SavedNote saved = insertDebitNote(ctx, note);
+    return Reply::ok(QStringLiteral("Debit note %1 created").arg(saved.number),
+                     {{QStringLiteral("debit_number"), saved.number}});
 }
 
 // Undoes the note: the vendor's balance gets the amount back, and a return's
@@ -790,6 +768,56 @@ Reply deleteDebitNote(ActionContext& ctx) {
 }
 
 }  // namespace
+
+sales::SavedNote insertDebitNote(ActionContext& ctx, const sales::AmountNote& note) {
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    Vendor v;
+    v.id = note.partyId;
+    v.name = note.partyName;
+    const qint64 billId = namedBill(db, business, v, note.reference, note.date);
+    QVariant taxable, bill;
+    NoteGst::Split gst;
+    if (billId > 0) {
+        checkLeftOnBill(db, billId, note.amountPaise);
+        const NoteGst::Split document = NoteGst::bill(db, billId);
+        const NoteGst::Split taken = NoteGst::debitedOn(db, billId);
+        gst = note.stated
+                  ? NoteGst::stated(document, taken, note.amountPaise, *note.stated,
+                                    QStringLiteral("Bill %1").arg(
+                                        db.scalar(QStringLiteral("SELECT bill_number FROM "
+                                                                 "purchase_bills WHERE id = ?"),
+                                                  {billId})
+                                            .toString()))
+                  : NoteGst::share(document, taken, note.amountPaise);
+        taxable = gst.taxable;
+        bill = billId;
+    } else if (note.stated && note.stated->tax() != 0) {
+        throw ApiError(422, note.reference.isEmpty()
+                                ? QStringLiteral("It names no bill: give it the bill's number "
+                                                 "as its reference.")
+                                : QStringLiteral("Its reference %1 names no bill of %2.")
+                                      .arg(note.reference, note.partyName));
+    }
+    const QString number = note.number.isEmpty() ? nextDebitNumber(db, business) : note.number;
+    db.execute(
+        QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
+                       "vendor_name, date, amount_paise, taxable_paise, igst_paise, "
+                       "cgst_paise, sgst_paise, round_off_paise, reason, invoice_ref, "
+                       "bill_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {business, number, note.partyId, note.partyName, note.date, note.amountPaise, taxable,
+         gst.igst, gst.cgst, gst.sgst, gst.roundOff, note.reason, note.reference, bill});
+    const qint64 noteId = db.lastInsertRowId();
+    if (billId > 0) {
+        takeOffBill(db, noteId, billId, note.amountPaise);
+        // What the bill's goods cost falls with it.
+        for (const auto& [product, paise] : Figures::debitNoteCosts(db, billId, gst.taxable))
+            StockMoves::cost(db, business, product, -paise, QStringLiteral("debit_note"), noteId,
+                             note.date);
+    }
+    PartyBalances::move(db, business, note.partyId, -note.amountPaise);
+    return {noteId, number};
+}
 
 void registerOrderActions(ActionRegistry& registry) {
     registry.add("purchase", {

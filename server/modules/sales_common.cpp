@@ -242,7 +242,7 @@ Customer customer(ActionContext& ctx, const QJsonValue& value) {
     const QString message = QStringLiteral("Please select a customer");
     const qint64 id = requiredId(value, message);
     const auto rows = ctx.db().query(
-        QStringLiteral("SELECT id, name, phone, gstin, address, state, balance_paise, "
+        QStringLiteral("SELECT id, name, phone, gstin, address, state, pincode, balance_paise, "
                        "credit_limit_paise FROM parties "
                        "WHERE id = ? AND business_id = ? AND type = 'customer'"),
         {id, ctx.caller.businessId});
@@ -256,6 +256,7 @@ Customer customer(ActionContext& ctx, const QJsonValue& value) {
     c.gstin = r.value(QStringLiteral("gstin")).toString();
     c.address = r.value(QStringLiteral("address")).toString();
     c.state = r.value(QStringLiteral("state")).toString();
+    c.pincode = r.value(QStringLiteral("pincode")).toString();
     c.balancePaise = r.value(QStringLiteral("balance_paise")).toLongLong();
     c.creditLimitPaise = r.value(QStringLiteral("credit_limit_paise")).toLongLong();
     return c;

@@ -11,6 +11,7 @@
 #include "core/utils/money.h"
 #include "modules/action_context.h"
 #include "modules/paged_list.h"
+#include "store/note_gst.h"
 #include "store/stock_moves.h"
 
 #include <QJsonArray>
@@ -166,6 +167,34 @@ Reply newestFirst(ActionContext& ctx, const QString& table, const QString& where
 // (a constant of the caller, never request data).
 qint64 liveCount(SqliteDb& db, qint64 businessId, const QString& table);
 
+// --- notes of an amount ------------------------------------------------------
+
+// A note of an amount with no lines: the note forms' standalone notes and
+// Tally's Credit Note and Debit Note vouchers. Its reference, when it names
+// one of the party's documents (an invoice; a bill, by our number or the
+// vendor's), holds it to that document (the party's, dated on or after it,
+// within what is left to take back of it, a credit note within the time to
+// take back its GST) and takes back the document's mix: in proportion
+// (NoteGst::share), or, when `stated`, exactly the taxable value, GST by
+// head and round-off it says (NoteGst::stated). A note that names no
+// document carries no GST; one that states GST and names none is refused
+// (422) in words that say so.
+struct AmountNote {
+    qint64 partyId = 0;
+    QString partyName;
+    QString date;  // ISO
+    qint64 amountPaise = 0;
+    QString reference;
+    QString reason;
+    QString number;  // empty: the next of the series
+    std::optional<NoteGst::Split> stated;
+};
+struct SavedNote {
+    qint64 id = 0;
+    QString number;
+};
+SavedNote insertCreditNote(ActionContext& ctx, const AmountNote& note);
+
 // --- document headers -------------------------------------------------------
 
 // The columns of a document's header a form sets, with their values; the
@@ -202,7 +231,7 @@ QString settingsPrefix(SqliteDb& db, qint64 businessId, const QString& key,
 
 struct Customer {
     qint64 id = 0;
-    QString name, phone, gstin, address, state;
+    QString name, phone, gstin, address, state, pincode;
     qint64 balancePaise = 0;
     qint64 creditLimitPaise = 0;
 };

@@ -186,17 +186,19 @@ Draft readDraft(ActionContext& ctx) {
 }
 
 // IGST is the tax of a supply to another state. A sale taxed IGST to a
-// customer whose GSTIN or state is in the business's own state has no other
-// state to name as its place of supply, and one to a customer whose place is
-// unknown names none, so the returns could not carry either: both are
-// refused. The other way round stands: a sale taxed CGST + SGST is a supply
-// within the state (the goods are delivered there, whoever buys them), and
-// the returns place it there.
+// customer whose GSTIN, state or PIN code (PlaceOfSupply::placeOf, as the
+// e-way bill and the returns read it) is in the business's own state has no
+// other state to name as its place of supply, and one to a customer whose
+// place is unknown names none, so the returns could not carry either: both
+// are refused. The other way round stands: a sale taxed CGST + SGST is a
+// supply within the state (the goods are delivered there, whoever buys
+// them), and the returns place it there.
 void checkTaxHead(ActionContext& ctx, const Draft& d) {
     if (!d.interState)
         return;
     const gst_month::Supplier supplier = gst_month::supplierOf(ctx.db(), ctx.caller.businessId);
-    const QString place = PlaceOfSupply::codeFor(d.customer.gstin, d.customer.state);
+    const QString place =
+        PlaceOfSupply::placeOf(d.customer.gstin, d.customer.state, d.customer.pincode);
     if (const auto refused = PlaceOfSupply::igstRefusal(supplier.stateCode, place, d.customer.name))
         throw ApiError(422, *refused);
 }
@@ -262,7 +264,10 @@ HeaderColumns headerOf(const Draft& d, const InvoiceTotals& t) {
         {QLatin1String("party_phone"), d.customer.phone},
         {QLatin1String("party_gstin"), d.customer.gstin},
         {QLatin1String("party_address"), d.customer.address},
-        {QLatin1String("party_state"), d.customer.state},
+        // Where the customer is placed, so the returns, which read the
+        // invoice, place it where its save did.
+        {QLatin1String("party_state"),
+         PlaceOfSupply::documentState(d.customer.gstin, d.customer.state, d.customer.pincode)},
         {QLatin1String("date"), d.date},
         {QLatin1String("due_date"), d.dueDate},
         {QLatin1String("payment_mode"), d.paymentMode},

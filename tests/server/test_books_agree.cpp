@@ -838,11 +838,53 @@ class BooksAgreeTest : public QObject {
         static const QStringList types = {"Sales", "Purchase", "Credit Note", "Debit Note"};
         const QString type = types[kind];
         const bool sale = kind == 0 || kind == 2;
-        const QString party =
-            newParty ? QStringLiteral("Tally Party %1").arg(pick(50))
-                     : (sale ? any(m_model.customers).name : any(m_model.vendors).name);
-        const qint64 subtotal = amount(1000, 200000);
-        const qint64 tax = subtotal * 18 / 100;
+        QString party = newParty ? QStringLiteral("Tally Party %1").arg(pick(50))
+                                 : (sale ? any(m_model.customers).name : any(m_model.vendors).name);
+        qint64 subtotal = amount(1000, 200000);
+        qint64 tax = subtotal * 18 / 100;
+        qint64 cgst = tax / 2, sgst = tax - tax / 2, igst = 0;
+        // A sale or purchase now and then with a discount ledger (off the
+        // items before tax); a note either states no GST, or takes back a
+        // share of a live document's GST head by head, naming it.
+        const qint64 discount = kind < 2 && chance(30) ? amount(1, subtotal / 2) : 0;
+        QString reference;
+        QString date = iso(day());
+        if (kind >= 2 && chance(50)) {
+            subtotal = amount(1000, 200000);
+            cgst = sgst = igst = 0;
+        } else if (kind >= 2) {
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            const auto rows = db.query(
+                kind == 2
+                    ? QStringLiteral("SELECT invoice_number, party_name, date, subtotal_paise, "
+                                     "cgst_paise, sgst_paise, igst_paise FROM sales_invoices WHERE "
+                                     "business_id = ? "
+                                     "AND deleted_at IS NULL AND invoice_type <> 'PROFORMA' "
+                                     "AND total_paise > credited_paise ORDER BY id")
+                    : QStringLiteral("SELECT bill_number, party_name, date, subtotal_paise, "
+                                     "cgst_paise, sgst_paise, igst_paise FROM purchase_bills WHERE "
+                                     "business_id = ? "
+                                     "AND deleted_at IS NULL AND total_paise > debited_paise "
+                                     "ORDER BY id"),
+                {m_businessId});
+            if (!rows.isEmpty()) {
+                const QVariantMap& document = rows[pick(int(rows.size()))];
+                const auto column = [&](const char* name) {
+                    return document.value(QLatin1String(name));
+                };
+                const qint64 part = 1 + pick(100);  // per cent of the document
+                reference = column(kind == 2 ? "invoice_number" : "bill_number").toString();
+                party = column("party_name").toString();
+                // Mostly dated on or after it (one dated before is refused).
+                if (chance(80))
+                    date = std::max(date, column("date").toString());
+                subtotal = column("subtotal_paise").toLongLong() * part / 100;
+                cgst = column("cgst_paise").toLongLong() * part / 100;
+                sgst = column("sgst_paise").toLongLong() * part / 100;
+                igst = column("igst_paise").toLongLong() * part / 100;
+            }
+        }
         // Now and then a number of the app's own series, taken or to come.
         static const char* const series[][2] = {{"INV", "sales_invoices WHERE invoice_number"},
                                                 {"PB", "purchase_bills WHERE bill_number"},
@@ -874,27 +916,42 @@ class BooksAgreeTest : public QObject {
             post(QStringLiteral("/sales.php?action=upsert_from_tally"),
                  {{"type", type},
                   {"party", party},
-                  {"date", iso(day())},
+                  {"date", date},
                   {"voucher_no", number},
                   {"narration", ""},
+                  {"reference", reference},
                   {"items", QJsonArray{QJsonObject{{"name", "Item 0"},
                                                    {"qty", "2"},
-                                                   {"rate", rupeesText(subtotal / 2)},
-                                                   {"amount", rupeesText(subtotal)}}}},
+                                                   {"rate", rupeesText((subtotal + discount) / 2)},
+                                                   {"amount", rupeesText(subtotal + discount)}}}},
                   {"subtotal", rupeesText(subtotal)},
-                  {"cgst", rupeesText(tax / 2)},
-                  {"sgst", rupeesText(tax - tax / 2)},
-                  {"igst", "0"},
-                  {"total", rupeesText(subtotal + tax)}});
+                  {"discount", rupeesText(discount)},
+                  {"cgst", rupeesText(cgst)},
+                  {"sgst", rupeesText(sgst)},
+                  {"igst", rupeesText(igst)},
+                  {"total", rupeesText(subtotal + cgst + sgst + igst)}});
         if (taken && ok(r) && !r.json.value("skipped").toBool())
             m_failure =
                 QStringLiteral("a voucher numbered %1, a number taken, was imported").arg(number);
         else if (ok(r) && !r.json.value("skipped").toBool()) {
             const qint64 id = r.json.value("id").toInteger();
-            if (kind == 0)
+            if (kind == 0) {
                 learnInvoice({{"id", id}});
-            else if (kind == 1)
+            } else if (kind == 1) {
                 learnBill({{"id", id}}, false);
+            } else if (kind == 3) {
+                learnDebitNote(number);
+            } else {
+                // A note naming an invoice takes its amount off it.
+                SqliteDb db;
+                db.open(m_server.dbPath());
+                const QVariant invoice = db.scalar(
+                    QStringLiteral("SELECT settles_invoice_id FROM credit_notes WHERE id = ?"),
+                    {id});
+                if (!invoice.isNull() && m_model.invoices.contains(invoice.toLongLong()))
+                    m_model.invoices[invoice.toLongLong()].credited +=
+                        subtotal + cgst + sgst + igst;
+            }
         }
         return QStringLiteral("Tally %1 %2: %3").arg(type, number).arg(r.status);
     }

@@ -207,6 +207,24 @@ QJsonObject bodyObject(const QByteArray& bytes, ParseBudget::Lease& lease) {
     return doc.object();
 }
 
+// The reply, its text read from `snapshot` when it is written as it is read
+// (the snapshot then stays open until the reply is written), else with the
+// snapshot finished.
+Reply readingOn(Reply reply, std::unique_ptr<ServerStore::Snapshot> snapshot) {
+    if (!reply.readStream) {
+        snapshot->end();
+        return reply;
+    }
+    reply.stream = [held = std::shared_ptr<ServerStore::Snapshot>(std::move(snapshot)),
+                    make = std::move(reply.readStream)](const ReplyWriter& out) {
+        const bool made = make(held->db(), out);
+        held->end();
+        return made;
+    };
+    reply.readStream = nullptr;
+    return reply;
+}
+
 QString bearerToken(const QString& header) {
     const QString h = header.trimmed();
     static const QString scheme = QStringLiteral("Bearer ");
@@ -231,6 +249,10 @@ QString Dispatcher::moduleOf(const QString& path, const QString& basePath) {
 Reply Dispatcher::handle(const IncomingRequest& request) {
     try {
         Reply reply = enveloped(route(request));
+        // A write's reply that reads as it is written reads from a snapshot
+        // taken now, after the write, before its first byte.
+        if (reply.readStream)
+            reply = readingOn(std::move(reply), m_store.snapshot());
         // A token handed out (sign-in, registration, a switch or a new
         // business) counts as used now, by the server's clock.
         const QJsonValue token = reply.body.value(QStringLiteral("token"));
@@ -301,14 +323,13 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     const bool isPublic = action->access == Access::Public;
 
     if (action->isRead() && !action->ownLocking) {
-        return m_store.reading([&](SqliteDb& db) {
-            const Caller caller =
-                isPublic ? Caller{} : authenticate(db, request, *action, Touch::OnWriteConnection);
-            refuseWhileRestoring(m_store, *action, caller);
-            ActionContext ctx(m_store, m_config, *method, request.query, QJsonObject(), caller,
-                              &db);
-            return action->handler(ctx);
-        });
+        auto snapshot = m_store.snapshot();
+        SqliteDb& db = snapshot->db();
+        const Caller caller =
+            isPublic ? Caller{} : authenticate(db, request, *action, Touch::OnWriteConnection);
+        refuseWhileRestoring(m_store, *action, caller);
+        ActionContext ctx(m_store, m_config, *method, request.query, QJsonObject(), caller, &db);
+        return readingOn(action->handler(ctx), std::move(snapshot));
     }
 
     // The token is checked before the body is read: a caller without a live

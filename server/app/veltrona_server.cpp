@@ -184,12 +184,21 @@ void sendStreamed(httplib::Response& res, int status, ReplyStream stream) {
         });
 }
 
-void send(httplib::Response& res, const Reply& reply) {
+void send(httplib::Response& res, const Reply& reply,
+          const std::function<void()>& afterStreamedHead = nullptr) {
     // A busy server (503: a full parse budget, which frees up as the requests
     // under way are answered) or a limit (429) says when to come back.
     if (reply.status == 503 || reply.status == 429)
         res.set_header("Retry-After", std::to_string(reply.retryAfter > 0 ? reply.retryAfter
                                                                           : kRetryAfterSeconds));
+    if (reply.stream && afterStreamedHead) {
+        sendStreamed(res, reply.status,
+                     [afterStreamedHead, stream = reply.stream](const ReplyWriter& out) {
+                         afterStreamedHead();
+                         return stream(out);
+                     });
+        return;
+    }
     if (reply.stream) {
         sendStreamed(res, reply.status, reply.stream);
         return;
@@ -331,7 +340,7 @@ int VeltronaServer::start() {
         return httplib::Server::HandlerResponse::Unhandled;
     });
     const auto handler = [this, trustedProxy](const httplib::Request& req, httplib::Response& res) {
-        send(res, m_dispatcher->handle(incoming(req, trustedProxy)));
+        send(res, m_dispatcher->handle(incoming(req, trustedProxy)), m_config.afterStreamedHead);
     };
     // Requests with a body: the dispatcher reads it only once the token has
     // been checked, and never more than the action allows (after any
@@ -391,7 +400,7 @@ int VeltronaServer::start() {
         const Reply reply = m_dispatcher->handle(in);
         if (!bodyRead)
             closeAfterReply(res);
-        send(res, reply);
+        send(res, reply, m_config.afterStreamedHead);
     };
     const std::string any = ".*";
     http->Get(any, handler);

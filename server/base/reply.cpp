@@ -37,6 +37,12 @@ Reply Reply::streamed(std::function<bool(const ReplyWriter&)> stream) {
     return reply;
 }
 
+Reply Reply::streamedFromRead(ReadStream stream) {
+    Reply reply;
+    reply.readStream = std::move(stream);
+    return reply;
+}
+
 Reply Reply::texts(std::vector<std::string> parts) {
     auto held = std::make_shared<std::vector<std::string>>(std::move(parts));
     return streamed([held](const ReplyWriter& out) {

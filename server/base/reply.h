@@ -10,11 +10,16 @@
 #include <string_view>
 #include <vector>
 
+class SqliteDb;
+
 namespace srv {
 
 // Takes the next piece of a streamed reply's text; false when the client has
 // gone and nothing more should be written.
 using ReplyWriter = std::function<bool(std::string_view)>;
+// Writes a reply's text while reading it from `db`, the request's own read
+// transaction; the same answer as a ReplyWriter's.
+using ReadStream = std::function<bool(SqliteDb& db, const ReplyWriter&)>;
 
 // One answer of an action: the HTTP status and the JSON object sent back.
 // The dispatcher makes sure every body carries `success` (true exactly for a
@@ -29,6 +34,10 @@ struct Reply {
     // stopped short; the connection is then cut before the reply's end, so
     // the client sees an incomplete reply, never a short one.
     std::function<bool(const ReplyWriter&)> stream = nullptr;
+    // A streamed reply that reads as it writes: the dispatcher keeps the
+    // request's read transaction open for it and makes it `stream`, so it
+    // sees what the action saw, fixed before the reply's first byte.
+    ReadStream readStream = nullptr;
     // Seconds after which a refused request (429, 503) may be tried again,
     // sent as Retry-After; 0: the transport's default for the status.
     qint64 retryAfter = 0;
@@ -42,6 +51,8 @@ struct Reply {
     static Reply failure(int status, const QString& message, qint64 retryAfter = 0);
     // 200 with the text `stream` writes (see above).
     static Reply streamed(std::function<bool(const ReplyWriter&)> stream);
+    // 200 with the text `stream` writes reading the request's snapshot.
+    static Reply streamedFromRead(ReadStream stream);
     // 200 with a reply already written as text (its parts one after the
     // other, envelope included), sent piece by piece, never copied whole.
     static Reply texts(std::vector<std::string> parts);

@@ -394,14 +394,59 @@ std::unique_ptr<SqliteDb> ServerStore::takeReader(ReadPool& pool) {
     }
 }
 
+ServerStore::Snapshot::Snapshot(ServerStore& store) : m_store(store) {
+    if (!store.m_poolReads) {
+        m_lock = std::unique_lock<WriteTurns>(store.m_turns);
+        m_db = &store.m_db;
+        m_open = true;
+        return;
+    }
+    m_reader = store.takeReader(store.m_readers);
+    m_db = m_reader.get();
+    m_open = true;
+    try {
+        // A read transaction takes its snapshot at its first read, not at
+        // BEGIN: this read fixes it now.
+        m_db->exec(QStringLiteral("BEGIN"));
+        m_db->scalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+    } catch (...) {
+        end();
+        throw;
+    }
+}
+
+void ServerStore::Snapshot::end() noexcept {
+    if (!m_open)
+        return;
+    m_open = false;
+    if (!m_reader) {
+        m_lock.unlock();
+        return;
+    }
+    try {
+        m_db->exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            m_db->exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+    }
+    m_store.giveBack(m_store.m_readers, std::move(m_reader));
+}
+
+std::unique_ptr<ServerStore::Snapshot> ServerStore::snapshot() {
+    return std::unique_ptr<Snapshot>(new Snapshot(*this));
+}
+
 void ServerStore::giveBack(ReadPool& pool, std::unique_ptr<SqliteDb> db) {
     {
         std::lock_guard<std::mutex> lock(pool.mutex);
-        if (!m_poolReads) {
-            --pool.opened;  // the store closed meanwhile
-            return;
-        }
-        pool.idle.push_back(std::move(db));
+        // One whose transaction could not be finished (interrupted by a
+        // stop) is dropped: the next borrower could not begin its own.
+        if (!m_poolReads || sqlite3_get_autocommit(db->handle()) == 0)
+            --pool.opened;  // or the store closed meanwhile
+        else
+            pool.idle.push_back(std::move(db));
     }
     pool.free.notify_one();
 }

@@ -161,6 +161,32 @@ public:
         return readOn(m_readers, std::forward<Fn>(fn));
     }
 
+    // A read transaction kept open past the call that took it, for a reply
+    // written as it is read: the action reads in it, and the reply's text
+    // goes on reading in it after the action has returned. It is begun, and
+    // its first read made, here, so what it sees is fixed before anything of
+    // the reply is sent. end() (or its going) finishes it and gives the
+    // connection back. Without connections aside (a database in memory) it
+    // holds the write lock instead.
+    class Snapshot {
+    public:
+        ~Snapshot() { end(); }
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+        SqliteDb& db() { return *m_db; }
+        void end() noexcept;
+
+    private:
+        friend class ServerStore;
+        explicit Snapshot(ServerStore& store);
+        ServerStore& m_store;
+        std::unique_ptr<SqliteDb> m_reader;   // lent from the read pool
+        std::unique_lock<WriteTurns> m_lock;  // or the write lock held
+        SqliteDb* m_db = nullptr;
+        bool m_open = false;
+    };
+    std::unique_ptr<Snapshot> snapshot();
+
     // As reading(), on connections kept for checking tokens: a check is one
     // or two lookups by key, and never waits behind reads, however long
     // they take and however many run. Without connections aside (a database

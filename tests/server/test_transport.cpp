@@ -784,6 +784,107 @@ private slots:
         QVERIFY(second.contains(QStringLiteral("Late Customer")));
     }
 
+    // A streamed reply reads from a snapshot taken before its head goes
+    // out: a party saved once the head has arrived, while the body is held
+    // back from being made, is not in it, and the next reply has it.
+    // (Once, the snapshot began at the body's first read, after the head.)
+    void aWriteAfterTheHeadIsNeverInTheReply_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("rowsAt");  // the keys down to the array of parties
+        QTest::newRow("backup") << QStringLiteral("/settings.php?action=backup")
+                                << QStringList{QStringLiteral("backup"), QStringLiteral("tables"),
+                                               QStringLiteral("parties")};
+    }
+    void aWriteAfterTheHeadIsNeverInTheReply() {
+        QFETCH(QString, path);
+        QFETCH(QStringList, rowsAt);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false;  // the next reply's body waits until let go
+        bool held = false;
+        TestServer server([&](srv::ServerConfig& c) {
+            c.afterStreamedHead = [&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (!holding)
+                    return;
+                held = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return !holding; });
+            };
+        });
+        const auto letGo = [&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                holding = false;
+            }
+            changed.notify_all();
+        };
+        const auto release = qScopeGuard(letGo);
+        const QString token =
+            server.registerAndLogin(QStringLiteral("Hema"), QStringLiteral("hema@example.in"),
+                                    QStringLiteral("secret1"), QStringLiteral("Hema Stores"));
+        // Owing something, so each is in the outstanding report too; more
+        // than a reply makes before its head.
+        constexpr int kRows = 2000;
+        {
+            SqliteDb db;
+            db.open(server.dbPath());
+            const qint64 business =
+                db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ?"),
+                          {QStringLiteral("Hema Stores")})
+                    .toLongLong();
+            db.transaction([&] {
+                for (int i = 0; i < kRows; ++i)
+                    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, "
+                                              "address, opening_balance_paise) VALUES (?, "
+                                              "'customer', ?, ?, 10000)"),
+                               {business, QStringLiteral("Customer %1").arg(i),
+                                QString(800, QLatin1Char('a'))});
+            });
+        }
+        const auto namesIn = [&](const QByteArray& json) {
+            QJsonValue at = QJsonDocument::fromJson(json).object();
+            for (const QString& key : rowsAt) at = at.toObject().value(key);
+            QStringList names;
+            for (const QJsonValue& row : at.toArray())
+                names << row.toObject().value(QStringLiteral("name")).toString();
+            return names;
+        };
+        const QByteArray request =
+            head(("GET /erp/api" + path).toLatin1(), {bearer(token), "Connection: close"});
+
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            holding = true;
+        }
+        RawConnection c(server.port());
+        QVERIFY(c.send(request));
+        QByteArray reply;
+        while (!reply.contains("\r\n\r\n")) {
+            const QByteArray more = c.readSome(65536);
+            QVERIFY(!more.isEmpty());
+            reply += more;
+        }
+        QCOMPARE(statusOf(reply), 200);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            QVERIFY(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }));
+        }
+        QVERIFY(server.addParty(token, QStringLiteral("customer"), QStringLiteral("Late Customer"),
+                                500) > 0);
+        letGo();
+        reply += c.readToEnd();
+        bool complete = false;
+        const QStringList first = namesIn(dechunked(bodyOf(reply), &complete));
+        QVERIFY(complete);
+        QCOMPARE(first.size(), kRows);
+        QVERIFY(!first.contains(QStringLiteral("Late Customer")));
+
+        const QStringList next = namesIn(server.get(path, token).body);
+        QCOMPARE(next.size(), kRows + 1);
+        QVERIFY(next.contains(QStringLiteral("Late Customer")));
+    }
+
     // Token checks have connections of their own: with every read
     // connection held by reads that do not end, a write is checked and
     // answered, and a token signed out by a password change, or by its own

@@ -446,12 +446,9 @@ Reply Dispatcher::signIn(const IncomingRequest& request, const Action& action,
                          const QJsonObject& body) {
     const QString account = Accounts::emailKey(body.value(QStringLiteral("email")).toString());
     const QString& address = request.remoteAddress;
-    if (const qint64 wait = m_throttle.attempt(account, address, m_config.now()); wait > 0) {
-        throw ApiError(429,
-                       QStringLiteral("Too many failed sign-in attempts. Please try again in %1.")
-                           .arg(SignInThrottle::waitText(wait)),
-                       wait);
-    }
+    if (const auto verdict = m_throttle.attempt(account, address, m_config.now());
+        verdict.waitSeconds > 0)
+        throw ApiError(429, SignInThrottle::refusalText(verdict), verdict.waitSeconds);
     ActionContext ctx(m_store, m_config, action.method, request.query, body, Caller{}, nullptr);
     Reply reply;
     try {
@@ -465,7 +462,7 @@ Reply Dispatcher::signIn(const IncomingRequest& request, const Action& action,
         throw;
     }
     if (isSuccess(reply.status))
-        m_throttle.succeeded(account, address);
+        m_throttle.succeeded(account, address, m_config.now());
     else if (reply.status != 401)
         m_throttle.withdraw(account, address);
     return reply;

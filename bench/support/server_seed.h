@@ -72,6 +72,9 @@ public:
     // `pathAndQuery` is relative to the base path ("/sales.php?action=invoices").
     srv::Reply get(const QString& pathAndQuery);
     srv::Reply post(const QString& pathAndQuery, const QJsonObject& body);
+    // The JSON a client reads of a reply: its body, or the text it was made
+    // as or writes (a list, whose rows are read as they are written).
+    static QJsonObject json(const srv::Reply& reply);
 
     // Runs an action handler straight on the locked connection, as the
     // dispatcher does inside a write; the caller owns the transaction.

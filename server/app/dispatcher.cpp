@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 namespace srv {
 
@@ -207,14 +208,41 @@ QJsonObject bodyObject(const QByteArray& bytes, ParseBudget::Lease& lease) {
     return doc.object();
 }
 
-// The reply, its text read from `snapshot` when it is written as it is read
-// (the snapshot then stays open until the reply is written), else with the
-// snapshot finished.
+// A reply written as it is read is first made in memory, up to this much:
+// one that fits goes out as text once its read connection is back, so only a
+// long reply keeps a connection while its client takes it.
+constexpr qsizetype kHeldReplyBytes = 256 * 1024;
+
+// The reply, with a text read from `snapshot` when it is written as it is
+// read, else with the snapshot finished. A short text is made here whole; a
+// long one is made again from its start, in the same snapshot, as it is sent
+// (the snapshot stays open until then).
 Reply readingOn(Reply reply, std::unique_ptr<ServerStore::Snapshot> snapshot) {
+    if (reply.rows) {
+        reply.readStream = reply.rowsWriter();
+        reply.rows = nullptr;
+    }
     if (!reply.readStream) {
         snapshot->end();
         return reply;
     }
+    QByteArray text;
+    bool longer = false;
+    const bool whole = reply.readStream(snapshot->db(), [&](std::string_view piece) {
+        longer = text.size() + qsizetype(piece.size()) > kHeldReplyBytes;
+        if (!longer)
+            text.append(piece.data(), qsizetype(piece.size()));
+        return !longer;
+    });
+    if (!whole && !longer)
+        throw std::logic_error("a reply stopped short while it was made in memory");
+    if (whole) {
+        snapshot->end();
+        reply.text = std::move(text);
+        reply.readStream = nullptr;
+        return reply;
+    }
+    text = QByteArray();
     reply.stream = [held = std::shared_ptr<ServerStore::Snapshot>(std::move(snapshot)),
                     make = std::move(reply.readStream)](const ReplyWriter& out) {
         const bool made = make(held->db(), out);
@@ -251,7 +279,7 @@ Reply Dispatcher::handle(const IncomingRequest& request) {
         Reply reply = enveloped(route(request));
         // A write's reply that reads as it is written reads from a snapshot
         // taken now, after the write, before its first byte.
-        if (reply.readStream)
+        if (reply.readStream || reply.rows)
             reply = readingOn(std::move(reply), m_store.snapshot());
         // A token handed out (sign-in, registration, a switch or a new
         // business) counts as used now, by the server's clock.
@@ -323,10 +351,20 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     const bool isPublic = action->access == Access::Public;
 
     if (action->isRead() && !action->ownLocking) {
-        auto snapshot = m_store.snapshot();
+        // Whose read it is, told on a connection of the token checks' own:
+        // a read waits for a read connection within its business's and
+        // user's share.
+        Caller caller;
+        if (!isPublic)
+            caller = m_store.checkingTokens([&](SqliteDb& db) {
+                return authenticate(db, request, *action, Touch::OnWriteConnection);
+            });
+        auto snapshot = m_store.snapshot({caller.businessId, caller.userId});
         SqliteDb& db = snapshot->db();
-        const Caller caller =
-            isPublic ? Caller{} : authenticate(db, request, *action, Touch::OnWriteConnection);
+        // Again in what the action reads: a token signed out, or a member
+        // removed, while the read waited for its connection is refused.
+        if (!isPublic)
+            caller = authenticate(db, request, *action, Touch::Never);
         refuseWhileRestoring(m_store, *action, caller);
         ActionContext ctx(m_store, m_config, *method, request.query, QJsonObject(), caller, &db);
         return readingOn(action->handler(ctx), std::move(snapshot));
@@ -411,8 +449,8 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         // Each of these writes keeps its answer in the transaction that
         // finishes it; one that did not still answers a resend the same way
         // (but a new token is never kept).
-        if (!key.isEmpty() && isSuccess(reply.status) && !reply.stream &&
-            !reply.body.contains(QStringLiteral("token")))
+        if (!key.isEmpty() && isSuccess(reply.status) && !reply.stream && !reply.readStream &&
+            !reply.rows && !reply.body.contains(QStringLiteral("token")))
             m_store.locked([&](SqliteDb& db) {
                 db.transaction([&] {
                     if (!IdempotencyRecords::find(db, caller.userId, caller.businessId, key))

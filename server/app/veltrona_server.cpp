@@ -58,8 +58,10 @@ bool declaresTooMuch(const httplib::Request& req) {
 // A body of unknown length (chunked, or growing as it is decoded) is held
 // against the parse budget in steps of this much as it arrives.
 constexpr size_t kBodyStepBytes = 256 * 1024;
-// After a body this large the memory its parse took goes back to the system.
+// After a body this large the memory its parse took goes back to the
+// system; so does what a reply this long took to make.
 constexpr qsizetype kTrimAfterBodyBytes = 512 * 1024;
+constexpr qsizetype kTrimAfterReplyBytes = 512 * 1024;
 
 QString decoded(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -191,6 +193,13 @@ void send(httplib::Response& res, const Reply& reply,
     if (reply.status == 503 || reply.status == 429)
         res.set_header("Retry-After", std::to_string(reply.retryAfter > 0 ? reply.retryAfter
                                                                           : kRetryAfterSeconds));
+    ConnectionState* connection = currentConnection();
+    // What making a long reply took (the rows read, their JSON) goes back to
+    // the system once it is sent, as a large body's does: else it stays with
+    // the worker's heap, and many long replies on many workers leave the
+    // server holding their sum.
+    if (connection && reply.stream)
+        connection->trimAfterReply = true;
     if (reply.stream && afterStreamedHead) {
         sendStreamed(res, reply.status,
                      [afterStreamedHead, stream = reply.stream](const ReplyWriter& out) {
@@ -203,8 +212,10 @@ void send(httplib::Response& res, const Reply& reply,
         sendStreamed(res, reply.status, reply.stream);
         return;
     }
-    QByteArray text = QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
-    const ConnectionState* connection = currentConnection();
+    QByteArray text =
+        reply.text.isNull() ? QJsonDocument(reply.body).toJson(QJsonDocument::Compact) : reply.text;
+    if (connection && text.size() >= kTrimAfterReplyBytes)
+        connection->trimAfterReply = true;
     if (size_t(text.size()) <= ReplyCompression::kMinBytes) {
         res.status = reply.status;
         if (text.size() > 0 && connection && !connection->acceptEncoding.empty())

@@ -104,6 +104,8 @@ QString text(const QVariantMap& r, const char* column) {
 // A list reply whose rows travel under `invoices`, with the period's totals.
 Reply registerReply(Reply reply, const QJsonObject& totals) {
     reply.body.insert(QStringLiteral("invoices"), reply.body.take(QStringLiteral("data")));
+    if (reply.rows)  // read as they are written
+        reply.rowsKey = QStringLiteral("invoices");
     reply.body.insert(QStringLiteral("totals"), totals);
     return reply;
 }

@@ -361,10 +361,50 @@ bool ServerStore::isOpen() const {
     return m_db.isOpen();
 }
 
-std::unique_ptr<SqliteDb> ServerStore::takeReader(ReadPool& pool) {
+void ServerStore::lendInTurn(ReadPool& pool) {
+    const auto within = [&](const ReadShare& share) {
+        const auto below = [](const std::unordered_map<qint64, int>& lent, qint64 key, int most) {
+            if (key == 0 || most == 0)
+                return true;
+            const auto it = lent.find(key);
+            return it == lent.end() || it->second < most;
+        };
+        return below(pool.lentToBusiness, share.business, pool.perBusiness) &&
+               below(pool.lentToUser, share.user, pool.perUser);
+    };
+    while (pool.lent < pool.most) {
+        const auto next = std::find_if(pool.rotation.begin(), pool.rotation.end(), [&](qint64 b) {
+            return within(pool.waiting.at(b).front()->share);
+        });
+        if (next == pool.rotation.end())
+            return;
+        const qint64 business = *next;
+        pool.rotation.erase(next);
+        std::deque<ReadPool::Waiter*>& queue = pool.waiting.at(business);
+        ReadPool::Waiter* waiter = queue.front();
+        queue.pop_front();
+        if (queue.empty())
+            pool.waiting.erase(business);
+        else
+            pool.rotation.push_back(business);
+        ++pool.lent;
+        ++pool.lentToBusiness[waiter->share.business];
+        ++pool.lentToUser[waiter->share.user];
+        waiter->granted = true;
+        waiter->turn.notify_one();
+    }
+}
+
+std::unique_ptr<SqliteDb> ServerStore::takeReader(ReadPool& pool, ReadShare share) {
     {
         std::unique_lock<std::mutex> lock(pool.mutex);
-        pool.free.wait(lock, [&] { return !pool.idle.empty() || pool.opened < pool.most; });
+        ReadPool::Waiter waiter(share);
+        std::deque<ReadPool::Waiter*>& queue = pool.waiting[share.business];
+        if (queue.empty())
+            pool.rotation.push_back(share.business);
+        queue.push_back(&waiter);
+        lendInTurn(pool);
+        waiter.turn.wait(lock, [&] { return waiter.granted; });
         if (!pool.idle.empty()) {
             auto db = std::move(pool.idle.back());
             pool.idle.pop_back();
@@ -385,23 +425,20 @@ std::unique_ptr<SqliteDb> ServerStore::takeReader(ReadPool& pool) {
         watch(*db);
         return db;
     } catch (...) {
-        {
-            std::lock_guard<std::mutex> lock(pool.mutex);
-            --pool.opened;
-        }
-        pool.free.notify_one();
+        giveBack(pool, share, nullptr);
         throw;
     }
 }
 
-ServerStore::Snapshot::Snapshot(ServerStore& store) : m_store(store) {
+ServerStore::Snapshot::Snapshot(ServerStore& store, ReadShare share)
+    : m_store(store), m_share(share) {
     if (!store.m_poolReads) {
         m_lock = std::unique_lock<WriteTurns>(store.m_turns);
         m_db = &store.m_db;
         m_open = true;
         return;
     }
-    m_reader = store.takeReader(store.m_readers);
+    m_reader = store.takeReader(store.m_readers, share);
     m_db = m_reader.get();
     m_open = true;
     try {
@@ -431,24 +468,37 @@ void ServerStore::Snapshot::end() noexcept {
         } catch (...) {
         }
     }
-    m_store.giveBack(m_store.m_readers, std::move(m_reader));
+    m_store.giveBack(m_store.m_readers, m_share, std::move(m_reader));
 }
 
-std::unique_ptr<ServerStore::Snapshot> ServerStore::snapshot() {
-    return std::unique_ptr<Snapshot>(new Snapshot(*this));
+std::unique_ptr<ServerStore::Snapshot> ServerStore::snapshot(ReadShare share) {
+    return std::unique_ptr<Snapshot>(new Snapshot(*this, share));
 }
 
-void ServerStore::giveBack(ReadPool& pool, std::unique_ptr<SqliteDb> db) {
-    {
-        std::lock_guard<std::mutex> lock(pool.mutex);
-        // One whose transaction could not be finished (interrupted by a
-        // stop) is dropped: the next borrower could not begin its own.
-        if (!m_poolReads || sqlite3_get_autocommit(db->handle()) == 0)
-            --pool.opened;  // or the store closed meanwhile
-        else
-            pool.idle.push_back(std::move(db));
+void ServerStore::giveBack(ReadPool& pool, ReadShare share, std::unique_ptr<SqliteDb> db) {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    // One whose transaction could not be finished (interrupted by a stop)
+    // is dropped: the next borrower could not begin its own. So is one
+    // never opened, or given back after the store closed.
+    if (!db || !m_poolReads || sqlite3_get_autocommit(db->handle()) == 0)
+        --pool.opened;
+    else
+        pool.idle.push_back(std::move(db));
+    --pool.lent;
+    for (auto [lent, key] : {std::pair{&pool.lentToBusiness, share.business},
+                             std::pair{&pool.lentToUser, share.user}}) {
+        const auto it = lent->find(key);
+        if (--it->second == 0)
+            lent->erase(it);
     }
-    pool.free.notify_one();
+    lendInTurn(pool);
+}
+
+int ServerStore::readsWaiting() {
+    std::lock_guard<std::mutex> lock(m_readers.mutex);
+    int waiting = 0;
+    for (const auto& [business, queue] : m_readers.waiting) waiting += int(queue.size());
+    return waiting;
 }
 
 void ServerStore::closeReaders(ReadPool& pool) {

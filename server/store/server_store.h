@@ -71,6 +71,16 @@ private:
 
 class RestoreUploads;
 
+// Whose read a connection is lent for: the caller's business and user
+// (0: none). One business's reads hold at most
+// ServerStore::kReadersPerBusiness read connections at once, and one user's
+// at most ServerStore::kReadersPerUser, whatever businesses they are for;
+// businesses waiting for one take turns.
+struct ReadShare {
+    qint64 business = 0;
+    qint64 user = 0;
+};
+
 // The server's database. Writes take turns on one connection under one lock
 // (WriteTurns); reads run beside them, each on a connection of its
 // own from a small pool. The file is in WAL mode, so a read sees the last
@@ -178,14 +188,15 @@ public:
 
     private:
         friend class ServerStore;
-        explicit Snapshot(ServerStore& store);
+        Snapshot(ServerStore& store, ReadShare share);
         ServerStore& m_store;
+        const ReadShare m_share;
         std::unique_ptr<SqliteDb> m_reader;   // lent from the read pool
         std::unique_lock<WriteTurns> m_lock;  // or the write lock held
         SqliteDb* m_db = nullptr;
         bool m_open = false;
     };
-    std::unique_ptr<Snapshot> snapshot();
+    std::unique_ptr<Snapshot> snapshot(ReadShare share = {});
 
     // As reading(), on connections kept for checking tokens: a check is one
     // or two lookups by key, and never waits behind reads, however long
@@ -220,12 +231,21 @@ public:
     // file of its own) end its statements too after interruptAll().
     void watch(SqliteDb& db);
 
+    // Reads waiting for a read connection now (for tests that line reads up
+    // behind connections they hold).
+    int readsWaiting();
+
     // For the dispatcher, which holds the lock across a whole write.
     WriteTurns& mutex() { return m_turns; }
     SqliteDb& connection() { return m_db; }
 
-    // At most this many reads run at once; more wait for a connection.
+    // At most this many reads run at once; more wait for a connection. A
+    // reply written as it is read keeps its connection while it is sent, so
+    // one business or one user (with many businesses) holds at most these
+    // many of them, and the others' reads find the rest.
     static constexpr int kMaxReaders = 8;
+    static constexpr int kReadersPerBusiness = kMaxReaders / 2;
+    static constexpr int kReadersPerUser = kMaxReaders / 2;
     // Token checks have connections of their own, this many.
     static constexpr int kMaxTokenCheckers = 4;
     // Every this many pages a commit adds to the log, the checkpoint thread
@@ -250,25 +270,45 @@ public:
 
 private:
     // Read-only connections lent to one request at a time, opened as needed
-    // up to `most`.
+    // up to `most`, at most `perBusiness` and `perUser` of them for one
+    // share's business and user (0: no bound; a share's 0 is never bound).
+    // Those waiting queue by business, and the businesses take turns: each
+    // connection given back goes to the next business in the rotation whose
+    // first waiter is within its bounds.
     struct ReadPool {
-        explicit ReadPool(int most) : most(most) {}
+        ReadPool(int most, int perBusiness, int perUser)
+            : most(most), perBusiness(perBusiness), perUser(perUser) {}
         const int most;
+        const int perBusiness;
+        const int perUser;
+        struct Waiter {
+            explicit Waiter(ReadShare share) : share(share) {}
+            const ReadShare share;
+            std::condition_variable turn;
+            bool granted = false;
+        };
         std::mutex mutex;
-        std::condition_variable free;
         std::vector<std::unique_ptr<SqliteDb>> idle;
         int opened = 0;  // idle or lent
+        int lent = 0;
+        std::unordered_map<qint64, int> lentToBusiness;
+        std::unordered_map<qint64, int> lentToUser;
+        std::unordered_map<qint64, std::deque<Waiter*>> waiting;  // by business
+        std::deque<qint64> rotation;  // the businesses with waiters, in turn
     };
     struct Lease {
         Lease(ServerStore& store, ReadPool& pool)
-            : store(store), pool(pool), db(store.takeReader(pool)) {}
-        ~Lease() { store.giveBack(pool, std::move(db)); }
+            : store(store), pool(pool), db(store.takeReader(pool, {})) {}
+        ~Lease() { store.giveBack(pool, {}, std::move(db)); }
         ServerStore& store;
         ReadPool& pool;
         std::unique_ptr<SqliteDb> db;
     };
-    std::unique_ptr<SqliteDb> takeReader(ReadPool& pool);
-    void giveBack(ReadPool& pool, std::unique_ptr<SqliteDb> db);
+    std::unique_ptr<SqliteDb> takeReader(ReadPool& pool, ReadShare share);
+    void giveBack(ReadPool& pool, ReadShare share, std::unique_ptr<SqliteDb> db);
+    // Lends the free connections to the waiters whose turn it is (under
+    // the pool's mutex).
+    static void lendInTurn(ReadPool& pool);
     void closeReaders(ReadPool& pool);
 
     template <typename Fn>
@@ -316,8 +356,8 @@ private:
     QString m_path;
     // False for an in-memory database: reads use the write connection.
     std::atomic<bool> m_poolReads{false};
-    ReadPool m_readers{kMaxReaders};
-    ReadPool m_tokenCheckers{kMaxTokenCheckers};
+    ReadPool m_readers{kMaxReaders, kReadersPerBusiness, kReadersPerUser};
+    ReadPool m_tokenCheckers{kMaxTokenCheckers, 0, 0};
 
     std::thread m_checkpointer;
     std::mutex m_checkpointMutex;

@@ -794,6 +794,9 @@ private slots:
         QTest::newRow("backup") << QStringLiteral("/settings.php?action=backup")
                                 << QStringList{QStringLiteral("backup"), QStringLiteral("tables"),
                                                QStringLiteral("parties")};
+        QTest::newRow("outstanding, every party")
+            << QStringLiteral("/accounting.php?action=outstanding&type=customer")
+            << QStringList{QStringLiteral("data")};
     }
     void aWriteAfterTheHeadIsNeverInTheReply() {
         QFETCH(QString, path);
@@ -825,7 +828,7 @@ private slots:
                                     QStringLiteral("secret1"), QStringLiteral("Hema Stores"));
         // Owing something, so each is in the outstanding report too; more
         // than a reply makes before its head.
-        constexpr int kRows = 2000;
+        constexpr int kRows = 4000;
         {
             SqliteDb db;
             db.open(server.dbPath());
@@ -836,8 +839,8 @@ private slots:
             db.transaction([&] {
                 for (int i = 0; i < kRows; ++i)
                     db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, "
-                                              "address, opening_balance_paise) VALUES (?, "
-                                              "'customer', ?, ?, 10000)"),
+                                              "address, opening_balance_paise, balance_paise) "
+                                              "VALUES (?, 'customer', ?, ?, 10000, 10000)"),
                                {business, QStringLiteral("Customer %1").arg(i),
                                 QString(800, QLatin1Char('a'))});
             });
@@ -883,6 +886,147 @@ private slots:
         const QStringList next = namesIn(server.get(path, token).body);
         QCOMPARE(next.size(), kRows + 1);
         QVERIFY(next.contains(QStringLiteral("Late Customer")));
+    }
+
+    // Long replies are made as they are read, and their text is the very
+    // text a reply holding all their rows would be: the JSON writer's own
+    // compact form, keys in its order, numbers as it writes them. Short
+    // ones too.
+    void longRepliesAreTheirObjectsText_data() {
+        QTest::addColumn<QString>("path");  // %1: the invoice's id
+        QTest::addColumn<QString>("rowsKey");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("chunked");  // written as it was read
+        QTest::newRow("outstanding, every party")
+            << QStringLiteral("/accounting.php?action=outstanding&type=customer")
+            << QStringLiteral("data") << 3001 << true;  // the buyer owes too
+        QTest::newRow("outstanding, a page")
+            << QStringLiteral("/accounting.php?action=outstanding&type=customer&page=3&limit=7")
+            << QStringLiteral("data") << 7 << false;
+        QTest::newRow("party list, a page read backwards")
+            << QStringLiteral("/parties.php?action=list&type=customer&page=429&limit=7")
+            << QStringLiteral("data") << 5 << false;
+        QTest::newRow("invoice of many lines")
+            << QStringLiteral("/sales.php?action=invoice_detail&id=%1") << QStringLiteral("items")
+            << 2500 << true;
+    }
+    void longRepliesAreTheirObjectsText() {
+        QFETCH(QString, path);
+        QFETCH(QString, rowsKey);
+        QFETCH(int, rows);
+        QFETCH(bool, chunked);
+        static const QString token = [&] {
+            const QString owner = m_server.registerAndLogin(
+                QStringLiteral("Ira"), QStringLiteral("ira-rows@example.in"),
+                QStringLiteral("secret1"), QStringLiteral("Ira Rows"));
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            const qint64 business = db.scalar(QStringLiteral("SELECT id FROM businesses WHERE "
+                                                             "name = 'Ira Rows'"))
+                                        .toLongLong();
+            // Owing amounts that take every form of a number of rupees.
+            db.transaction([&] {
+                for (int i = 0; i < 3000; ++i)
+                    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, "
+                                              "phone, balance_paise) VALUES (?, 'customer', ?, "
+                                              "?, ?)"),
+                               {business, QStringLiteral("Customer \"%1\" \u00e9").arg(i),
+                                QString::number(9800000000LL + i), 1 + i * 37});
+            });
+            return owner;
+        }();
+        static const qint64 invoice = [&] {
+            const qint64 customer =
+                m_server.addParty(token, QStringLiteral("customer"), QStringLiteral("Buyer"));
+            const qint64 product = m_server.addProduct(token, QStringLiteral("Bolt"), 12, 100000);
+            QJsonArray items;
+            for (int i = 0; i < 2500; ++i)
+                items.append(
+                    QJsonObject{{"product_id", product},
+                                {"quantity", QString::number(1 + i % 7)},
+                                {"price", QStringLiteral("%1.%2").arg(10 + i).arg(i % 100)},
+                                {"gst_rate", "18"}});
+            return m_server
+                .post(QStringLiteral("/sales.php?action=create_invoice"),
+                      {{"customer_id", customer}, {"payment_mode", "Credit"}, {"items", items}},
+                      token)
+                .json.value(QStringLiteral("invoice"))
+                .toObject()
+                .value(QStringLiteral("id"))
+                .toInteger();
+        }();
+        QVERIFY(invoice > 0);
+        RawConnection c(m_server.port());
+        QVERIFY(c.send(head(("GET /erp/api" + path.arg(invoice)).toLatin1(),
+                            {bearer(token), "Connection: close"})));
+        const QByteArray reply = c.readToEnd();
+        QCOMPARE(statusOf(reply), 200);
+        QCOMPARE(headerOf(reply, "Transfer-Encoding") == "chunked", chunked);
+        bool complete = true;
+        const QByteArray text = chunked ? dechunked(bodyOf(reply), &complete) : bodyOf(reply);
+        QVERIFY(complete);
+        const QJsonObject json = QJsonDocument::fromJson(text).object();
+        QCOMPARE(json.value(rowsKey).toArray().size(), rows);
+        QCOMPARE(text, QJsonDocument(json).toJson(QJsonDocument::Compact));
+    }
+
+    // One business's reads, or one user's over their businesses, hold at
+    // most half the read connections: with that half held and more of its
+    // reads waiting, another business's read is answered at once. (Before,
+    // the waiting reads took every connection and the other waited.)
+    void readsOfOneShareLeaveTheOthersRoom_data() {
+        QTest::addColumn<bool>("sameUser");  // the waiting reads: same user, another business
+        QTest::newRow("one business") << false;
+        QTest::newRow("one user's two businesses") << true;
+    }
+    void readsOfOneShareLeaveTheOthersRoom() {
+        QFETCH(bool, sameUser);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const QString email = QStringLiteral("busy-%1@example.in").arg(tag);
+        const QString busy =
+            m_server.registerAndLogin(QStringLiteral("Busy"), email, QStringLiteral("secret1"),
+                                      QStringLiteral("Busy %1").arg(tag));
+        const QString second =
+            sameUser ? m_server.registerAndLogin(QStringLiteral("Busy"), email,
+                                                 QStringLiteral("secret1"),
+                                                 QStringLiteral("Busy Too %1").arg(tag))
+                     : busy;
+        const QString calm = m_server.registerAndLogin(
+            QStringLiteral("Calm"), QStringLiteral("calm-%1@example.in").arg(tag),
+            QStringLiteral("secret1"), QStringLiteral("Calm %1").arg(tag));
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const srv::ReadShare share{
+            db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ?"),
+                      {QStringLiteral("Busy %1").arg(tag)})
+                .toLongLong(),
+            db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email})
+                .toLongLong()};
+        srv::ServerStore& store = m_server.server().store();
+        std::vector<std::unique_ptr<srv::ServerStore::Snapshot>> held;
+        for (int i = 0; i < srv::ServerStore::kReadersPerBusiness; ++i)
+            held.push_back(store.snapshot(share));
+
+        constexpr int kWaiting =
+            srv::ServerStore::kMaxReaders - srv::ServerStore::kReadersPerBusiness;
+        std::atomic<int> answered{0};
+        std::vector<std::thread> waiting;
+        const auto release = qScopeGuard([&] {
+            held.clear();
+            for (auto& t : waiting) t.join();
+        });
+        for (int i = 0; i < kWaiting; ++i)
+            waiting.emplace_back([&] {
+                if (m_server.get(kCustomers, second).status == 200)
+                    ++answered;
+            });
+        QVERIFY(QTest::qWaitFor([&] { return store.readsWaiting() == kWaiting; }, 60000));
+        QCOMPARE(m_server.get(kCustomers, calm).status, 200);
+        QCOMPARE(answered.load(), 0);
+        held.clear();
+        for (auto& t : waiting) t.join();
+        waiting.clear();
+        QCOMPARE(answered.load(), kWaiting);
     }
 
     // Token checks have connections of their own: with every read

@@ -200,6 +200,11 @@ srv::Reply SeededServer::post(const QString& pathAndQuery, const QJsonObject& bo
                                         QJsonDocument(body).toJson(QJsonDocument::Compact)));
 }
 
+srv::Reply SeededServer::remove(const QString& pathAndQuery) {
+    return m_dispatcher->handle(
+        request(QStringLiteral("DELETE"), m_config.basePath, pathAndQuery, m_token));
+}
+
 srv::Reply SeededServer::runHandler(const QString& module, const QString& action,
                                     const QJsonObject& body) {
     const srv::Action* a = m_registry.find(module, action);

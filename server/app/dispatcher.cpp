@@ -320,7 +320,12 @@ std::optional<Dispatcher::Sender> Dispatcher::senderOf(const QString& authorizat
         return m_store.checkingTokens([&](SqliteDb& db) {
             const auto session =
                 Accounts::findToken(db, bearerToken(authorization), m_config.now());
-            return session ? Sender{session->userId, session->businessId} : Sender{};
+            if (!session)
+                return Sender{};
+            const qint64 owner =
+                session->businessId > 0 ? Accounts::ownerOf(db, session->businessId) : 0;
+            return Sender{session->userId, session->businessId,
+                          owner > 0 ? owner : session->userId};
         });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "veltrona-server: a token check failed: %s\n", e.what());

@@ -613,14 +613,19 @@ void payBill(ActionContext& ctx, qint64 billId, qint64 amountPaise, const QStrin
 }
 
 // Advances paid to the vendor, from the vendor's page and the payment form
-// alike, less what bills have taken of them.
+// alike, less what bills have taken of them. Read on the vendor's indexes:
+// left to itself the planner takes the business's, which reads every payment
+// of the business (tens of milliseconds in a bill's detail and in the write
+// that bills an order's goods, once a business has a million documents).
 qint64 availableAdvancePaise(SqliteDb& db, qint64 businessId, qint64 vendorId) {
     return db
         .scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(CASE kind WHEN 'advance' THEN "
                                "amount_paise ELSE -amount_paise END), 0) FROM vendor_payments "
+                               "INDEXED BY vendor_payments_vendor "
                                "WHERE business_id = ? AND vendor_id = ? AND deleted_at IS NULL "
                                "AND kind IN ('advance', 'advance_applied')) + "
                                "(SELECT COALESCE(SUM(advance_paise), 0) FROM payments "
+                               "INDEXED BY payments_party "
                                "WHERE party_id = ? AND business_id = ? AND direction = 'payment')"),
                 {businessId, vendorId, vendorId, businessId})
         .toLongLong();

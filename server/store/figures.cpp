@@ -3,6 +3,7 @@
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "store/note_gst.h"
+#include "store/sale_value.h"
 #include "store/sql_rows.h"
 
 #include <QDate>
@@ -107,28 +108,6 @@ QString Figures::asksPaymentSql(const QString& alias) {
     return QStringLiteral("%1invoice_type <> 'PROFORMA'").arg(prefixed(alias));
 }
 
-qint64 Figures::saleValue(qint64 subtotalPaise, qint64 taxPaise, qint64 flatDiscountPaise) {
-    const qint64 base = subtotalPaise + taxPaise;
-    if (base <= 0)
-        return subtotalPaise;
-    // Half away from zero, as SQLite's ROUND in saleValueSql.
-    const __int128 n = __int128(flatDiscountPaise) * subtotalPaise;
-    __int128 share = n / base;
-    const __int128 rest = n % base;
-    if (rest != 0 && 2 * (rest < 0 ? -rest : rest) >= base)
-        share += n < 0 ? -1 : 1;
-    return subtotalPaise - qint64(share);
-}
-
-QString Figures::saleValueSql(const QString& alias) {
-    const QString t = prefixed(alias);
-    return QStringLiteral(
-               "(%1subtotal_paise - CASE WHEN %1subtotal_paise + %1total_tax_paise > 0 "
-               "THEN CAST(ROUND(1.0 * %1flat_discount_paise * %1subtotal_paise "
-               "/ (%1subtotal_paise + %1total_tax_paise)) AS INTEGER) ELSE 0 END)")
-        .arg(t);
-}
-
 QString Figures::noteSaleValueSql(const QString& alias) {
     const QString t = prefixed(alias);
     return QStringLiteral(
@@ -208,8 +187,8 @@ qint64 Figures::netSaleValue(const QVariantMap& invoice) {
     };
     if (broughtBack(invoice))
         return 0;
-    return saleValue(paise("subtotal_paise"), paise("total_tax_paise"),
-                     paise("flat_discount_paise")) -
+    return SaleValue::of(paise("subtotal_paise"), paise("total_tax_paise"),
+                         paise("flat_discount_paise")) -
            paise("credit_taxable_paise");
 }
 
@@ -220,7 +199,7 @@ qint64 Figures::netCost(const QVariantMap& invoice, qint64 costPaise) {
 QString Figures::netSaleValueSql(const QString& alias) {
     return QStringLiteral(
                "(CASE WHEN %1.returned > 0 THEN 0 ELSE %2 - %1.credit_taxable_paise END)")
-        .arg(alias, saleValueSql(alias));
+        .arg(alias, SaleValue::sql(alias));
 }
 
 QString Figures::netCostSql(const QString& alias, const QString& costSql) {

@@ -82,12 +82,8 @@ public:
     static QString asksPaymentSql(const QString& alias = {});
 
     // --- what a sales invoice earned ------------------------------------------
-    // Its sale value: the subtotal less the share of the flat discount that
-    // falls on it (discount × subtotal ÷ (subtotal + GST), rounded), so
-    // neither GST nor TCS enters it.
-    static qint64 saleValue(qint64 subtotalPaise, qint64 taxPaise, qint64 flatDiscountPaise);
-    // The same in SQL over sales_invoices' columns.
-    static QString saleValueSql(const QString& alias = {});
+    // Its sale value is SaleValue (store/sale_value.h): the subtotal less the
+    // share of the flat discount that falls on it.
     // What a credit note takes off its invoice's sale value: the sale value
     // of the part of the invoice it takes back, stored when it was made
     // (credit_notes.sale_paise, NoteGst::share: its taxable value, GST and

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "store/schema/schema_steps.h"
+
 #include <QString>
 #include <vector>
 
 class SqliteDb;
 
 namespace srv {
-
-// One step of the server's schema. Steps are applied in order, each in its own
-// transaction, and PRAGMA user_version records how many have been applied.
-struct Migration {
-    const char* name;  // what the step adds, for error messages
-    const char* sql;   // statements run with SqliteDb::exec (no request data, ever)
-};
 
 class Migrations {
 public:

@@ -2,7 +2,7 @@
 
 #include "core/database/sqlite_db.h"
 #include "core/utils/invoice_math.h"
-#include "store/figures.h"
+#include "store/sale_value.h"
 #include "store/sql_rows.h"
 
 #include <QDate>
@@ -109,7 +109,7 @@ NoteGst::Split NoteGst::invoice(SqliteDb& db, qint64 invoiceId) {
         if (r.next()) {
             doc = Split{r.integer(0), r.integer(1), r.integer(2), r.integer(3),
                         r.integer(4), r.integer(5), r.integer(6), {}};
-            doc.sale = Figures::saleValue(r.integer(0), r.integer(7), r.integer(8));
+            doc.sale = SaleValue::of(r.integer(0), r.integer(7), r.integer(8));
         }
     }
     SqlRows r(
@@ -298,7 +298,7 @@ NoteGst::Split NoteGst::share(const Split& document, const Split& taken, qint64 
     if (total > 0 && after >= total) {
         s.sale = saleLeft;
     } else {
-        s.sale = Figures::saleValue(s.taxable, s.tax(), s.discount);
+        s.sale = SaleValue::of(s.taxable, s.tax(), s.discount);
         s.sale = saleLeft >= 0 ? std::clamp<qint64>(s.sale, 0, saleLeft)
                                : std::clamp<qint64>(s.sale, saleLeft, 0);
     }

@@ -55,7 +55,7 @@ public:
         qint64 roundOff = 0;  // signed: what rounding added to the total
         qint64 discount = 0;  // an invoice's flat discount, taken off after GST
         QList<Line> lines;
-        // An invoice's sale value (Figures::saleValue), or what a credit note
+        // An invoice's sale value (SaleValue, store/sale_value.h), or what a credit note
         // takes off it; none for bills and debit notes.
         qint64 sale = 0;
         qint64 tax() const { return igst + cgst + sgst; }
@@ -93,7 +93,7 @@ public:
     // together, rounded to the paisa, less what the notes before took, never
     // beyond what is left of it; the taxable value is the rest of the
     // amount. Its sale value is its taxable value less its discount's share
-    // of it (Figures::saleValue of its own figures), within what is left of
+    // of it (SaleValue of its own figures), within what is left of
     // the document's; the note that takes the document's whole amount back
     // takes all that is left of it, so notes for all of a document leave it
     // no paisa of any figure. The lines carry no quantity.

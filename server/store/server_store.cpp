@@ -45,6 +45,7 @@ bool WriteTurns::wait(std::unique_lock<std::mutex>& guard, Waiter& waiter,
     if (!m_held && m_rotation.empty()) {
         m_held = true;
         m_holder = waiter.tenant;
+        m_heldSince = std::chrono::steady_clock::now();
         return true;
     }
     std::deque<Waiter*>& queue = m_waiting[waiter.tenant];
@@ -78,12 +79,17 @@ bool WriteTurns::try_lock() {
         return false;
     m_held = true;
     m_holder = t_tenant;
+    m_heldSince = std::chrono::steady_clock::now();
     ++m_asked;
     return true;
 }
 
 void WriteTurns::unlock() {
     std::lock_guard<std::mutex> guard(m_mutex);
+    const auto now = std::chrono::steady_clock::now();
+    m_longestHold = std::max<std::chrono::nanoseconds>(m_longestHold, now - m_heldSince);
+    // A turn handed over starts now, not when its writer asked.
+    m_heldSince = now;
     if (m_rotation.empty()) {
         m_held = false;
         return;
@@ -112,6 +118,16 @@ void WriteTurns::unlock() {
 quint64 WriteTurns::asked() {
     std::lock_guard<std::mutex> guard(m_mutex);
     return m_asked;
+}
+
+std::chrono::nanoseconds WriteTurns::longestHold() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_longestHold;
+}
+
+void WriteTurns::resetLongestHold() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_longestHold = std::chrono::nanoseconds(0);
 }
 
 ServerStore::ServerStore() = default;

@@ -35,6 +35,13 @@ public:
     // How many times the lock has been asked for so far (for tests that
     // line writers up behind a lock they hold).
     quint64 asked();
+    // The longest the lock was held at one time since the last reset, from
+    // the moment it was taken (or handed over) to its release: how long one
+    // write, or one turn of long work, kept every other business waiting.
+    // For benchmarks, which weigh a write by it whether its work runs in the
+    // write or in turns after it.
+    std::chrono::nanoseconds longestHold();
+    void resetLongestHold();
 
     // The business the writes of this thread are for, until it goes (0: no
     // business's, one queue of their own).
@@ -61,7 +68,9 @@ private:
 
     std::mutex m_mutex;
     bool m_held = false;
-    qint64 m_holder = 0;  // the business whose turn it is, while held
+    qint64 m_holder = 0;                                // the business whose turn it is, while held
+    std::chrono::steady_clock::time_point m_heldSince;  // while held
+    std::chrono::nanoseconds m_longestHold{0};
     quint64 m_asked = 0;
     // The waiters of each business, in the order they asked; the businesses
     // with waiters, in the order their turns come.

@@ -4,7 +4,7 @@
 // RunningFigures::areas lists them in the order they are rebuilt.
 
 #include "store/document_write.h"
-#include "store/running/running_figures.h"
+#include "store/running/running_area.h"
 
 namespace srv::running {
 

@@ -17,6 +17,8 @@
 // definition changed (with the areas that sum its rows) is rebuilt for every
 // business, in one transaction.
 
+#include "store/running/running_area.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,29 +26,6 @@
 class SqliteDb;
 
 namespace srv {
-
-struct RunningArea {
-    // A table (or figure columns of one) the area keeps, as the rebuild check
-    // reads it for one business (?1). Rows whose `figures` are all 0 count as
-    // absent: triggers leave a row that fell to nothing where a rebuild writes
-    // none.
-    struct Kept {
-        QString name;     // how a difference names it
-        QString from;     // the FROM clause
-        QString columns;  // what is compared
-        QString scope;    // the business's rows, with ?1
-        QString figures;  // comma-separated; empty: every row counts
-    };
-
-    QString name;
-    // CREATE TRIGGER statements, each starting at the start of a line and
-    // ending with "END;"; comments may stand between them.
-    QString triggers;
-    // Statements that recompute the area for business ?1 from the documents,
-    // each ending with ";" at the end of a line. Empty for guards.
-    QString rebuild;
-    QList<Kept> kept;
-};
 
 class RunningFigures {
 public:

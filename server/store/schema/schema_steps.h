@@ -5,7 +5,16 @@
 // tables and fill them; the triggers are defined in store/running, which
 // makes them and rebuilds the running tables after the steps.
 
-#include "store/migrations.h"
+namespace srv {
+
+// One step of the server's schema. Steps are applied in order, each in its own
+// transaction, and PRAGMA user_version records how many have been applied.
+struct Migration {
+    const char* name;  // what the step adds, for error messages
+    const char* sql;   // statements run with SqliteDb::exec (no request data, ever)
+};
+
+}  // namespace srv
 
 namespace srv::schema {
 

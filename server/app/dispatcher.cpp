@@ -358,13 +358,17 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     if (action->isRead() && !action->ownLocking) {
         // Whose read it is, told on a connection of the token checks' own:
         // a read waits for a read connection within its business's and
-        // user's share.
+        // account's share.
         Caller caller;
+        ReadShare share;
         if (!isPublic)
-            caller = m_store.checkingTokens([&](SqliteDb& db) {
-                return authenticate(db, request, *action, Touch::OnWriteConnection);
+            m_store.checkingTokens([&](SqliteDb& db) {
+                caller = authenticate(db, request, *action, Touch::OnWriteConnection);
+                const qint64 owner =
+                    caller.businessId > 0 ? Accounts::ownerOf(db, caller.businessId) : 0;
+                share = {caller.businessId, owner > 0 ? owner : caller.userId};
             });
-        auto snapshot = m_store.snapshot({caller.businessId, caller.userId});
+        auto snapshot = m_store.snapshot(share);
         SqliteDb& db = snapshot->db();
         // Again in what the action reads: a token signed out, or a member
         // removed, while the read waited for its connection is refused.

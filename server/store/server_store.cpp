@@ -386,7 +386,7 @@ void ServerStore::lendInTurn(ReadPool& pool) {
             return it == lent.end() || it->second < most;
         };
         return below(pool.lentToBusiness, share.business, pool.perBusiness) &&
-               below(pool.lentToUser, share.user, pool.perUser);
+               below(pool.lentToAccount, share.account, pool.perAccount);
     };
     while (pool.lent < pool.most) {
         const auto next = std::find_if(pool.rotation.begin(), pool.rotation.end(), [&](qint64 b) {
@@ -405,7 +405,7 @@ void ServerStore::lendInTurn(ReadPool& pool) {
             pool.rotation.push_back(business);
         ++pool.lent;
         ++pool.lentToBusiness[waiter->share.business];
-        ++pool.lentToUser[waiter->share.user];
+        ++pool.lentToAccount[waiter->share.account];
         waiter->granted = true;
         waiter->turn.notify_one();
     }
@@ -502,7 +502,7 @@ void ServerStore::giveBack(ReadPool& pool, ReadShare share, std::unique_ptr<Sqli
         pool.idle.push_back(std::move(db));
     --pool.lent;
     for (auto [lent, key] : {std::pair{&pool.lentToBusiness, share.business},
-                             std::pair{&pool.lentToUser, share.user}}) {
+                             std::pair{&pool.lentToAccount, share.account}}) {
         const auto it = lent->find(key);
         if (--it->second == 0)
             lent->erase(it);

@@ -80,14 +80,15 @@ private:
 
 class RestoreUploads;
 
-// Whose read a connection is lent for: the caller's business and user
-// (0: none). One business's reads hold at most
-// ServerStore::kReadersPerBusiness read connections at once, and one user's
-// at most ServerStore::kReadersPerUser, whatever businesses they are for;
-// businesses waiting for one take turns.
+// Whose read a connection is lent for: the caller's business and its
+// account (the business's owner, who holds every business they make and
+// every user they add; 0: none). One business's reads hold at most
+// ServerStore::kReadersPerBusiness read connections at once, and one
+// account's at most ServerStore::kReadersPerAccount, whatever businesses and
+// users they come from; businesses waiting for one take turns.
 struct ReadShare {
     qint64 business = 0;
-    qint64 user = 0;
+    qint64 account = 0;
 };
 
 // The server's database. Writes take turns on one connection under one lock
@@ -250,11 +251,11 @@ public:
 
     // At most this many reads run at once; more wait for a connection. A
     // reply written as it is read keeps its connection while it is sent, so
-    // one business or one user (with many businesses) holds at most these
-    // many of them, and the others' reads find the rest.
+    // one business or one account (with many businesses) holds at most
+    // these many of them, and the others' reads find the rest.
     static constexpr int kMaxReaders = 8;
     static constexpr int kReadersPerBusiness = kMaxReaders / 2;
-    static constexpr int kReadersPerUser = kMaxReaders / 2;
+    static constexpr int kReadersPerAccount = kMaxReaders / 2;
     // Token checks have connections of their own, this many.
     static constexpr int kMaxTokenCheckers = 4;
     // Every this many pages a commit adds to the log, the checkpoint thread
@@ -279,17 +280,17 @@ public:
 
 private:
     // Read-only connections lent to one request at a time, opened as needed
-    // up to `most`, at most `perBusiness` and `perUser` of them for one
-    // share's business and user (0: no bound; a share's 0 is never bound).
+    // up to `most`, at most `perBusiness` and `perAccount` of them for one
+    // share's business and account (0: no bound; a share's 0 is never bound).
     // Those waiting queue by business, and the businesses take turns: each
     // connection given back goes to the next business in the rotation whose
     // first waiter is within its bounds.
     struct ReadPool {
-        ReadPool(int most, int perBusiness, int perUser)
-            : most(most), perBusiness(perBusiness), perUser(perUser) {}
+        ReadPool(int most, int perBusiness, int perAccount)
+            : most(most), perBusiness(perBusiness), perAccount(perAccount) {}
         const int most;
         const int perBusiness;
-        const int perUser;
+        const int perAccount;
         struct Waiter {
             explicit Waiter(ReadShare share) : share(share) {}
             const ReadShare share;
@@ -301,7 +302,7 @@ private:
         int opened = 0;  // idle or lent
         int lent = 0;
         std::unordered_map<qint64, int> lentToBusiness;
-        std::unordered_map<qint64, int> lentToUser;
+        std::unordered_map<qint64, int> lentToAccount;
         std::unordered_map<qint64, std::deque<Waiter*>> waiting;  // by business
         std::deque<qint64> rotation;  // the businesses with waiters, in turn
     };
@@ -365,7 +366,7 @@ private:
     QString m_path;
     // False for an in-memory database: reads use the write connection.
     std::atomic<bool> m_poolReads{false};
-    ReadPool m_readers{kMaxReaders, kReadersPerBusiness, kReadersPerUser};
+    ReadPool m_readers{kMaxReaders, kReadersPerBusiness, kReadersPerAccount};
     ReadPool m_tokenCheckers{kMaxTokenCheckers, 0, 0};
 
     std::thread m_checkpointer;

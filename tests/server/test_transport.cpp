@@ -970,32 +970,33 @@ private slots:
         QCOMPARE(text, QJsonDocument(json).toJson(QJsonDocument::Compact));
     }
 
-    // One business's reads, or one user's over their businesses, hold at
+    // One business's reads, or one account's over its businesses, hold at
     // most half the read connections: with that half held and more of its
     // reads waiting, another business's read is answered at once. (Before,
     // the waiting reads took every connection and the other waited.)
     void readsOfOneShareLeaveTheOthersRoom_data() {
-        QTest::addColumn<bool>("sameUser");  // the waiting reads: same user, another business
+        QTest::addColumn<bool>("sameAccount");  // the waiting reads: another of its businesses
         QTest::newRow("one business") << false;
-        QTest::newRow("one user's two businesses") << true;
+        QTest::newRow("one account's two businesses") << true;
     }
     void readsOfOneShareLeaveTheOthersRoom() {
-        QFETCH(bool, sameUser);
+        QFETCH(bool, sameAccount);
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
         const QString email = QStringLiteral("busy-%1@example.in").arg(tag);
         const QString busy =
             m_server.registerAndLogin(QStringLiteral("Busy"), email, QStringLiteral("secret1"),
                                       QStringLiteral("Busy %1").arg(tag));
         const QString second =
-            sameUser ? m_server.registerAndLogin(QStringLiteral("Busy"), email,
-                                                 QStringLiteral("secret1"),
-                                                 QStringLiteral("Busy Too %1").arg(tag))
-                     : busy;
+            sameAccount ? m_server.registerAndLogin(QStringLiteral("Busy"), email,
+                                                    QStringLiteral("secret1"),
+                                                    QStringLiteral("Busy Too %1").arg(tag))
+                        : busy;
         const QString calm = m_server.registerAndLogin(
             QStringLiteral("Calm"), QStringLiteral("calm-%1@example.in").arg(tag),
             QStringLiteral("secret1"), QStringLiteral("Calm %1").arg(tag));
         SqliteDb db;
         db.open(m_server.dbPath());
+        // The business's owner is its account.
         const srv::ReadShare share{
             db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ?"),
                       {QStringLiteral("Busy %1").arg(tag)})

@@ -385,6 +385,9 @@ bool primeStock(qint64 business) {
          {"date", seeded->plan().today.addDays(-seeded->plan().days).toString(Qt::ISODate)},
          {"payment_mode", "Credit"},
          {"items", items}});
+    // The bill re-values every move after it: worked whole before anything
+    // is timed, as the store's own turns would after its reply.
+    seeded->store().workStockDays();
     std::fprintf(stderr, "stock bought for %lld products before the history in %.1f s%s\n",
                  qlonglong(items.size()), msSince(start) / 1000,
                  reply.status == 200 ? "" : " (REFUSED)");

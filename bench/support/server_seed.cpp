@@ -169,6 +169,8 @@ void SeededServer::startFrom(const QString& cache) {
             throw std::runtime_error("cannot flush the copied database");
     }
     m_store.open(m_config.dbPath);
+    // Figures an upgrade left to be worked are worked before anything is timed.
+    m_store.workStockDays();
     signIn();
     m_fromCache = true;
 }
@@ -387,6 +389,7 @@ double SeededServer::seed() {
         db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
         m_seedDb = nullptr;
     });
+    m_store.workStockDays();
     keepAsCache(cache);
     return double(timer.elapsed()) / 1000.0;
 }

@@ -359,24 +359,34 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         // Whose read it is, told on a connection of the token checks' own:
         // a read waits for a read connection within its business's and
         // account's share.
-        Caller caller;
+        Caller checked;
         ReadShare share;
         if (!isPublic)
             m_store.checkingTokens([&](SqliteDb& db) {
-                caller = authenticate(db, request, *action, Touch::OnWriteConnection);
+                checked = authenticate(db, request, *action, Touch::OnWriteConnection);
                 const qint64 owner =
-                    caller.businessId > 0 ? Accounts::ownerOf(db, caller.businessId) : 0;
-                share = {caller.businessId, owner > 0 ? owner : caller.userId};
+                    checked.businessId > 0 ? Accounts::ownerOf(db, checked.businessId) : 0;
+                share = {checked.businessId, owner > 0 ? owner : checked.userId};
             });
-        auto snapshot = m_store.snapshot(share);
-        SqliteDb& db = snapshot->db();
-        // Again in what the action reads: a token signed out, or a member
-        // removed, while the read waited for its connection is refused.
-        if (!isPublic)
-            caller = authenticate(db, request, *action, Touch::Never);
-        refuseWhileRestoring(m_store, *action, caller);
-        ActionContext ctx(m_store, m_config, *method, request.query, QJsonObject(), caller, &db);
-        return readingOn(action->handler(ctx), std::move(snapshot));
+        try {
+            // A read of stock or cost figures waits for its business's stock
+            // days still to be worked, and reads again.
+            return m_store.current([&] {
+                auto snapshot = m_store.snapshot(share);
+                SqliteDb& db = snapshot->db();
+                // Again in what the action reads: a token signed out, or a
+                // member removed, while the read waited for its connection
+                // is refused.
+                const Caller caller =
+                    isPublic ? Caller{} : authenticate(db, request, *action, Touch::Never);
+                refuseWhileRestoring(m_store, *action, caller);
+                ActionContext ctx(m_store, m_config, *method, request.query, QJsonObject(), caller,
+                                  &db);
+                return readingOn(action->handler(ctx), std::move(snapshot));
+            });
+        } catch (const StockFiguresWaiting&) {
+            throw ApiError(503, texts::stockBeingWorked());
+        }
     }
 
     // The token is checked before the body is read: a caller without a live
@@ -468,6 +478,9 @@ Reply Dispatcher::route(const IncomingRequest& request) {
             });
         if (!action->isRead() && isSuccess(reply.status) && !ctx.auditRecorded())
             auditOwnLocking(*action, caller, reply);
+        // Work in turns (an import) may have left stock days waiting.
+        if (!action->isRead() && m_store.stockRework())
+            m_store.stockRework()->wake();
         return reply;
     }
 
@@ -571,6 +584,16 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
         bool booksLocked = false;
     };
     const qint64 business = ctx.caller.businessId;
+    bool stockTouched = false;
+    // Readers waiting for the business's figures look again once it commits.
+    struct WakeAfter {
+        ServerStore& store;
+        const bool& touched;
+        ~WakeAfter() {
+            if (touched && store.stockRework())
+                store.stockRework()->wake();
+        }
+    } wakeAfter{m_store, stockTouched};
     try {
         return db.transaction([&]() -> Reply {
             if (!key.isEmpty()) {
@@ -602,6 +625,13 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
             }
             if (!isSuccess(reply.status))
                 throw Refused{reply};
+            // The stock days the write left (a back-dated document, its edit
+            // or delete): what a turn takes is worked now, the rest after
+            // the answer (StockRework), before any read of the figures.
+            if (business > 0 && !StockChain::current(db, business)) {
+                stockTouched = true;
+                StockChain::rework(db, business, QDeadlineTimer(StockRework::kSliceMilliseconds));
+            }
             if (business > 0)
                 AuditLog::record(db, business, ctx.caller.userId,
                                  AuditLog::describe(db, business, action.module, action.action,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/database/sqlite_db.h"
+#include "store/stock_chain.h"
+#include "store/stock_rework.h"
 
 #include <QString>
 #include <atomic>
@@ -208,6 +210,34 @@ public:
     };
     std::unique_ptr<Snapshot> snapshot(ReadShare share = {});
 
+    // As reading(), for a read that may read a business's stock or cost
+    // figures: one that meets days of them still waiting
+    // (StockFiguresWaiting) waits for its business's re-work and reads
+    // again; past StockRework::kReadWait the StockFiguresWaiting goes on.
+    template <typename Fn>
+    auto readingCurrent(Fn&& fn) -> decltype(fn(std::declval<SqliteDb&>())) {
+        return current([&] { return reading(fn); });
+    }
+    // The same for a read that takes its own connection (a snapshot):
+    // read() runs again, from its start, once the re-work is done.
+    template <typename Read>
+    auto current(Read&& read) -> decltype(read()) {
+        const auto deadline = std::chrono::steady_clock::now() + StockRework::kReadWait;
+        for (;;) {
+            try {
+                return read();
+            } catch (const StockFiguresWaiting& waiting) {
+                if (!m_rework || !m_rework->waitFor(waiting.businessId, deadline))
+                    throw;
+            }
+        }
+    }
+    // The stock days worked after the writes (null while closed).
+    StockRework* stockRework() { return m_rework.get(); }
+    // Works every business's stock days waiting now, in one hold of the
+    // write lock: for tools and benchmarks that time what follows a start.
+    void workStockDays();
+
     // As reading(), on connections kept for checking tokens: a check is one
     // or two lookups by key, and never waits behind reads, however long
     // they take and however many run. Without connections aside (a database
@@ -360,6 +390,7 @@ private:
     WriteTurns m_turns;
     SqliteDb m_db;
     std::unique_ptr<RestoreUploads> m_restores;
+    std::unique_ptr<StockRework> m_rework;
 
     // The file the read connections open; set and cleared under m_pathMutex.
     std::mutex m_pathMutex;

@@ -395,8 +395,8 @@ bool primeStock(qint64 business) {
 }
 
 qint64 firstId(const QString& list) {
-    return seeded->get(list)
-        .body.value(QStringLiteral("data"))
+    return bench::SeededServer::json(seeded->get(list))
+        .value(QStringLiteral("data"))
         .toArray()
         .at(0)
         .toObject()

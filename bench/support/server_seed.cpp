@@ -184,6 +184,18 @@ srv::Reply SeededServer::get(const QString& pathAndQuery) {
         request(QStringLiteral("GET"), m_config.basePath, pathAndQuery, m_token));
 }
 
+QJsonObject SeededServer::json(const srv::Reply& reply) {
+    if (reply.stream) {
+        QByteArray text;
+        reply.stream([&](std::string_view piece) {
+            text.append(piece.data(), qsizetype(piece.size()));
+            return true;
+        });
+        return QJsonDocument::fromJson(text).object();
+    }
+    return reply.text.isNull() ? reply.body : QJsonDocument::fromJson(reply.text).object();
+}
+
 srv::Reply SeededServer::post(const QString& pathAndQuery, const QJsonObject& body) {
     return m_dispatcher->handle(request(QStringLiteral("POST"), m_config.basePath, pathAndQuery,
                                         m_token,

@@ -335,13 +335,15 @@ Reply billDetail(ActionContext& ctx) {
     bill.insert(QStringLiteral("available_advance"),
                 rupees(availableAdvancePaise(db, ctx.caller.businessId,
                                              row.value(QStringLiteral("vendor_id")).toLongLong())));
-    QJsonArray items;
-    const auto lines = db.query(
-        QStringLiteral("SELECT * FROM purchase_bill_items WHERE bill_id = ? ORDER BY position"),
-        {id});
-    for (const QVariantMap& l : lines) items.append(itemJson(l));
-    return Reply::ok(QStringLiteral("OK"),
-                     {{QStringLiteral("invoice"), bill}, {QStringLiteral("items"), items}});
+    // Lines are written as they are read: a bill may hold thousands.
+    Reply reply = Reply::ok(QStringLiteral("OK"), {{QStringLiteral("invoice"), bill}});
+    reply.withRows(QStringLiteral("items"), [id](SqliteDb& lines) {
+        return rowsRead(
+            lines,
+            QStringLiteral("SELECT * FROM purchase_bill_items WHERE bill_id = ? ORDER BY position"),
+            {id}, itemJson);
+    });
+    return reply;
 }
 
 Reply createBill(ActionContext& ctx) {

@@ -275,11 +275,6 @@ Reply orderDetail(ActionContext& ctx) {
     order.insert(QStringLiteral("available_advance"),
                  rupees(availableAdvancePaise(db, ctx.caller.businessId,
                                               r.value(QStringLiteral("vendor_id")).toLongLong())));
-    QJsonArray items;
-    for (const QVariantMap& l : db.query(QStringLiteral("SELECT * FROM purchase_order_items "
-                                                        "WHERE order_id = ? ORDER BY position"),
-                                         {id}))
-        items.append(orderItemJson(l));
     QJsonArray linked;
     for (const QVariantMap& b : db.query(QStringLiteral("SELECT * FROM purchase_bills WHERE "
                                                         "purchase_order_id = ? AND deleted_at IS "
@@ -292,9 +287,16 @@ Reply orderDetail(ActionContext& ctx) {
             row.insert(QLatin1String(key), bill.value(QLatin1String(key)));
         linked.append(row);
     }
-    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("order"), order},
-                                            {QStringLiteral("items"), items},
-                                            {QStringLiteral("linked_invoices"), linked}});
+    // Lines are written as they are read: an order may hold thousands.
+    Reply reply = Reply::ok(QStringLiteral("OK"), {{QStringLiteral("order"), order},
+                                                   {QStringLiteral("linked_invoices"), linked}});
+    reply.withRows(QStringLiteral("items"), [id](SqliteDb& lines) {
+        return rowsRead(lines,
+                        QStringLiteral("SELECT * FROM purchase_order_items WHERE order_id = ? "
+                                       "ORDER BY position"),
+                        {id}, orderItemJson);
+    });
+    return reply;
 }
 
 Reply createOrder(ActionContext& ctx) {

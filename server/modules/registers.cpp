@@ -104,6 +104,8 @@ QString text(const QVariantMap& r, const char* column) {
 // A list reply whose rows travel under `invoices`, with the period's totals.
 Reply registerReply(Reply reply, const QJsonObject& totals) {
     reply.body.insert(QStringLiteral("invoices"), reply.body.take(QStringLiteral("data")));
+    if (reply.rows)  // read as they are written
+        reply.rowsKey = QStringLiteral("invoices");
     reply.body.insert(QStringLiteral("totals"), totals);
     return reply;
 }
@@ -275,64 +277,61 @@ const QString kBillWiseFrom =
 
 // The whole period in one reply (`all=1`, the export's read): written row by
 // row as the period's invoices are read, so neither side holds more than a
-// piece of it; totals and rows come from one read transaction.
+// piece of it; totals and rows come from the request's read transaction.
 Reply billWiseWhole(ActionContext& ctx, const Period& p) {
-    ServerStore& store = ctx.store();
     const qint64 business = ctx.caller.businessId;
-    // Its costs are the stock's: waited for before the answer starts.
+    // Its costs are the stock's: waited for before the answer starts (the
+    // reply reads the same snapshot).
     StockChain::requireCurrent(ctx.db(), business);
-    return Reply::streamed([&store, business, p](const ReplyWriter& out) {
-        return store.readingCurrent([&](SqliteDb& db) {
-            qint64 count = 0;
-            const QJsonObject totals =
-                profitTotals(db, business, p,
-                             Figures::salesProfitByCustomer(db, business, p.from, p.to), &count);
-            const QString cost = invoiceCost();
-            SqlRows rows(
-                db,
-                QStringLiteral("SELECT %1 %2 ORDER BY i.date DESC, i.id DESC")
-                    .arg(billWiseColumns(cost), kBillWiseFrom + salesOfPeriod(QStringLiteral("i"))),
-                {business, p.from, p.to});
-            std::string piece = "{\"data\":[";
-            bool first = true;
-            while (rows.next()) {
-                piece += first ? "{" : ",{";
-                first = false;
-                const qint64 sale = rows.integer(6);
-                const qint64 goods = rows.integer(7);
-                piece += "\"id\":";
-                json_text::putNumber(piece, rows.integer(0));
-                piece += ",\"date\":";
-                json_text::putString(piece, rows.utf8(1));
-                piece += ",\"invoice_number\":";
-                json_text::putString(piece, rows.utf8(2));
-                piece += ",\"party_id\":";
-                json_text::putNumber(piece, rows.integer(3));
-                piece += ",\"party_name\":";
-                json_text::putString(piece, rows.utf8(4));
-                piece += ",\"total\":";
-                json_text::putPaise(piece, rows.integer(5));
-                piece += ",\"sale_value\":";
-                json_text::putPaise(piece, sale);
-                piece += ",\"cost\":";
-                json_text::putPaise(piece, goods);
-                piece += ",\"profit\":";
-                json_text::putPaise(piece, sale - goods);
-                piece += ",\"margin\":";
-                // Hundredths of a per cent read as paise do as rupees.
-                json_text::putPaise(piece, marginHundredths(sale - goods, sale));
-                piece += '}';
-                if (piece.size() >= 64 * 1024) {
-                    if (!out(piece))
-                        return false;
-                    piece.clear();
-                }
+    return Reply::streamedFromRead([business, p](SqliteDb& db, const ReplyWriter& out) {
+        qint64 count = 0;
+        const QJsonObject totals = profitTotals(
+            db, business, p, Figures::salesProfitByCustomer(db, business, p.from, p.to), &count);
+        const QString cost = invoiceCost();
+        SqlRows rows(
+            db,
+            QStringLiteral("SELECT %1 %2 ORDER BY i.date DESC, i.id DESC")
+                .arg(billWiseColumns(cost), kBillWiseFrom + salesOfPeriod(QStringLiteral("i"))),
+            {business, p.from, p.to});
+        std::string piece = "{\"data\":[";
+        bool first = true;
+        while (rows.next()) {
+            piece += first ? "{" : ",{";
+            first = false;
+            const qint64 sale = rows.integer(6);
+            const qint64 goods = rows.integer(7);
+            piece += "\"id\":";
+            json_text::putNumber(piece, rows.integer(0));
+            piece += ",\"date\":";
+            json_text::putString(piece, rows.utf8(1));
+            piece += ",\"invoice_number\":";
+            json_text::putString(piece, rows.utf8(2));
+            piece += ",\"party_id\":";
+            json_text::putNumber(piece, rows.integer(3));
+            piece += ",\"party_name\":";
+            json_text::putString(piece, rows.utf8(4));
+            piece += ",\"total\":";
+            json_text::putPaise(piece, rows.integer(5));
+            piece += ",\"sale_value\":";
+            json_text::putPaise(piece, sale);
+            piece += ",\"cost\":";
+            json_text::putPaise(piece, goods);
+            piece += ",\"profit\":";
+            json_text::putPaise(piece, sale - goods);
+            piece += ",\"margin\":";
+            // Hundredths of a per cent read as paise do as rupees.
+            json_text::putPaise(piece, marginHundredths(sale - goods, sale));
+            piece += '}';
+            if (piece.size() >= 64 * 1024) {
+                if (!out(piece))
+                    return false;
+                piece.clear();
             }
-            piece += "],\"total\":" + std::to_string(count) + ",\"totals\":" +
-                     QJsonDocument(totals).toJson(QJsonDocument::Compact).toStdString() +
-                     ",\"message\":\"OK\",\"success\":true}";
-            return out(piece);
-        });
+        }
+        piece += "],\"total\":" + std::to_string(count) + ",\"totals\":" +
+                 QJsonDocument(totals).toJson(QJsonDocument::Compact).toStdString() +
+                 ",\"message\":\"OK\",\"success\":true}";
+        return out(piece);
     });
 }
 

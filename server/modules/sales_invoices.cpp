@@ -510,13 +510,15 @@ Reply invoiceDetail(ActionContext& ctx) {
     else if (!note.isEmpty())
         blocked = QStringLiteral("Credit note %1 was raised against this invoice.").arg(note);
     invoice.insert(QStringLiteral("edit_blocked_reason"), blocked);
-    QJsonArray items;
-    const auto lines = db.query(
-        QStringLiteral("SELECT * FROM sales_invoice_items WHERE invoice_id = ? ORDER BY position"),
-        {id});
-    for (const QVariantMap& l : lines) items.append(itemJson(l));
-    return Reply::ok(QStringLiteral("OK"),
-                     {{QStringLiteral("invoice"), invoice}, {QStringLiteral("items"), items}});
+    // Lines are written as they are read: an invoice may hold thousands.
+    Reply reply = Reply::ok(QStringLiteral("OK"), {{QStringLiteral("invoice"), invoice}});
+    reply.withRows(QStringLiteral("items"), [id](SqliteDb& lines) {
+        return rowsRead(lines,
+                        QStringLiteral("SELECT * FROM sales_invoice_items WHERE invoice_id = ? "
+                                       "ORDER BY position"),
+                        {id}, itemJson);
+    });
+    return reply;
 }
 
 Reply createInvoice(ActionContext& ctx) {

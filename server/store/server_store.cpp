@@ -420,10 +420,50 @@ bool ServerStore::isOpen() const {
     return m_db.isOpen();
 }
 
-std::unique_ptr<SqliteDb> ServerStore::takeReader(ReadPool& pool) {
+void ServerStore::lendInTurn(ReadPool& pool) {
+    const auto within = [&](const ReadShare& share) {
+        const auto below = [](const std::unordered_map<qint64, int>& lent, qint64 key, int most) {
+            if (key == 0 || most == 0)
+                return true;
+            const auto it = lent.find(key);
+            return it == lent.end() || it->second < most;
+        };
+        return below(pool.lentToBusiness, share.business, pool.perBusiness) &&
+               below(pool.lentToAccount, share.account, pool.perAccount);
+    };
+    while (pool.lent < pool.most) {
+        const auto next = std::find_if(pool.rotation.begin(), pool.rotation.end(), [&](qint64 b) {
+            return within(pool.waiting.at(b).front()->share);
+        });
+        if (next == pool.rotation.end())
+            return;
+        const qint64 business = *next;
+        pool.rotation.erase(next);
+        std::deque<ReadPool::Waiter*>& queue = pool.waiting.at(business);
+        ReadPool::Waiter* waiter = queue.front();
+        queue.pop_front();
+        if (queue.empty())
+            pool.waiting.erase(business);
+        else
+            pool.rotation.push_back(business);
+        ++pool.lent;
+        ++pool.lentToBusiness[waiter->share.business];
+        ++pool.lentToAccount[waiter->share.account];
+        waiter->granted = true;
+        waiter->turn.notify_one();
+    }
+}
+
+std::unique_ptr<SqliteDb> ServerStore::takeReader(ReadPool& pool, ReadShare share) {
     {
         std::unique_lock<std::mutex> lock(pool.mutex);
-        pool.free.wait(lock, [&] { return !pool.idle.empty() || pool.opened < pool.most; });
+        ReadPool::Waiter waiter(share);
+        std::deque<ReadPool::Waiter*>& queue = pool.waiting[share.business];
+        if (queue.empty())
+            pool.rotation.push_back(share.business);
+        queue.push_back(&waiter);
+        lendInTurn(pool);
+        waiter.turn.wait(lock, [&] { return waiter.granted; });
         if (!pool.idle.empty()) {
             auto db = std::move(pool.idle.back());
             pool.idle.pop_back();
@@ -444,25 +484,80 @@ std::unique_ptr<SqliteDb> ServerStore::takeReader(ReadPool& pool) {
         watch(*db);
         return db;
     } catch (...) {
-        {
-            std::lock_guard<std::mutex> lock(pool.mutex);
-            --pool.opened;
-        }
-        pool.free.notify_one();
+        giveBack(pool, share, nullptr);
         throw;
     }
 }
 
-void ServerStore::giveBack(ReadPool& pool, std::unique_ptr<SqliteDb> db) {
-    {
-        std::lock_guard<std::mutex> lock(pool.mutex);
-        if (!m_poolReads) {
-            --pool.opened;  // the store closed meanwhile
-            return;
-        }
-        pool.idle.push_back(std::move(db));
+ServerStore::Snapshot::Snapshot(ServerStore& store, ReadShare share)
+    : m_store(store), m_share(share) {
+    if (!store.m_poolReads) {
+        m_lock = std::unique_lock<WriteTurns>(store.m_turns);
+        m_db = &store.m_db;
+        m_open = true;
+        return;
     }
-    pool.free.notify_one();
+    m_reader = store.takeReader(store.m_readers, share);
+    m_db = m_reader.get();
+    m_open = true;
+    try {
+        // A read transaction takes its snapshot at its first read, not at
+        // BEGIN: this read fixes it now.
+        m_db->exec(QStringLiteral("BEGIN"));
+        m_db->scalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+    } catch (...) {
+        end();
+        throw;
+    }
+}
+
+void ServerStore::Snapshot::end() noexcept {
+    if (!m_open)
+        return;
+    m_open = false;
+    if (!m_reader) {
+        m_lock.unlock();
+        return;
+    }
+    try {
+        m_db->exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            m_db->exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+    }
+    m_store.giveBack(m_store.m_readers, m_share, std::move(m_reader));
+}
+
+std::unique_ptr<ServerStore::Snapshot> ServerStore::snapshot(ReadShare share) {
+    return std::unique_ptr<Snapshot>(new Snapshot(*this, share));
+}
+
+void ServerStore::giveBack(ReadPool& pool, ReadShare share, std::unique_ptr<SqliteDb> db) {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    // One whose transaction could not be finished (interrupted by a stop)
+    // is dropped: the next borrower could not begin its own. So is one
+    // never opened, or given back after the store closed.
+    if (!db || !m_poolReads || sqlite3_get_autocommit(db->handle()) == 0)
+        --pool.opened;
+    else
+        pool.idle.push_back(std::move(db));
+    --pool.lent;
+    for (auto [lent, key] : {std::pair{&pool.lentToBusiness, share.business},
+                             std::pair{&pool.lentToAccount, share.account}}) {
+        const auto it = lent->find(key);
+        if (--it->second == 0)
+            lent->erase(it);
+    }
+    lendInTurn(pool);
+}
+
+int ServerStore::readsWaiting() {
+    std::lock_guard<std::mutex> lock(m_readers.mutex);
+    int waiting = 0;
+    for (const auto& [business, queue] : m_readers.waiting) waiting += int(queue.size());
+    return waiting;
 }
 
 void ServerStore::closeReaders(ReadPool& pool) {

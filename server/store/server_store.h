@@ -82,6 +82,17 @@ private:
 
 class RestoreUploads;
 
+// Whose read a connection is lent for: the caller's business and its
+// account (the business's owner, who holds every business they make and
+// every user they add; 0: none). One business's reads hold at most
+// ServerStore::kReadersPerBusiness read connections at once, and one
+// account's at most ServerStore::kReadersPerAccount, whatever businesses and
+// users they come from; businesses waiting for one take turns.
+struct ReadShare {
+    qint64 business = 0;
+    qint64 account = 0;
+};
+
 // The server's database. Writes take turns on one connection under one lock
 // (WriteTurns); reads run beside them, each on a connection of its
 // own from a small pool. The file is in WAL mode, so a read sees the last
@@ -172,16 +183,49 @@ public:
         return readOn(m_readers, std::forward<Fn>(fn));
     }
 
+    // A read transaction kept open past the call that took it, for a reply
+    // written as it is read: the action reads in it, and the reply's text
+    // goes on reading in it after the action has returned. It is begun, and
+    // its first read made, here, so what it sees is fixed before anything of
+    // the reply is sent. end() (or its going) finishes it and gives the
+    // connection back. Without connections aside (a database in memory) it
+    // holds the write lock instead.
+    class Snapshot {
+    public:
+        ~Snapshot() { end(); }
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+        SqliteDb& db() { return *m_db; }
+        void end() noexcept;
+
+    private:
+        friend class ServerStore;
+        Snapshot(ServerStore& store, ReadShare share);
+        ServerStore& m_store;
+        const ReadShare m_share;
+        std::unique_ptr<SqliteDb> m_reader;   // lent from the read pool
+        std::unique_lock<WriteTurns> m_lock;  // or the write lock held
+        SqliteDb* m_db = nullptr;
+        bool m_open = false;
+    };
+    std::unique_ptr<Snapshot> snapshot(ReadShare share = {});
+
     // As reading(), for a read that may read a business's stock or cost
     // figures: one that meets days of them still waiting
     // (StockFiguresWaiting) waits for its business's re-work and reads
     // again; past StockRework::kReadWait the StockFiguresWaiting goes on.
     template <typename Fn>
     auto readingCurrent(Fn&& fn) -> decltype(fn(std::declval<SqliteDb&>())) {
+        return current([&] { return reading(fn); });
+    }
+    // The same for a read that takes its own connection (a snapshot):
+    // read() runs again, from its start, once the re-work is done.
+    template <typename Read>
+    auto current(Read&& read) -> decltype(read()) {
         const auto deadline = std::chrono::steady_clock::now() + StockRework::kReadWait;
         for (;;) {
             try {
-                return reading(fn);
+                return read();
             } catch (const StockFiguresWaiting& waiting) {
                 if (!m_rework || !m_rework->waitFor(waiting.businessId, deadline))
                     throw;
@@ -227,12 +271,21 @@ public:
     // file of its own) end its statements too after interruptAll().
     void watch(SqliteDb& db);
 
+    // Reads waiting for a read connection now (for tests that line reads up
+    // behind connections they hold).
+    int readsWaiting();
+
     // For the dispatcher, which holds the lock across a whole write.
     WriteTurns& mutex() { return m_turns; }
     SqliteDb& connection() { return m_db; }
 
-    // At most this many reads run at once; more wait for a connection.
+    // At most this many reads run at once; more wait for a connection. A
+    // reply written as it is read keeps its connection while it is sent, so
+    // one business or one account (with many businesses) holds at most
+    // these many of them, and the others' reads find the rest.
     static constexpr int kMaxReaders = 8;
+    static constexpr int kReadersPerBusiness = kMaxReaders / 2;
+    static constexpr int kReadersPerAccount = kMaxReaders / 2;
     // Token checks have connections of their own, this many.
     static constexpr int kMaxTokenCheckers = 4;
     // Every this many pages a commit adds to the log, the checkpoint thread
@@ -257,25 +310,45 @@ public:
 
 private:
     // Read-only connections lent to one request at a time, opened as needed
-    // up to `most`.
+    // up to `most`, at most `perBusiness` and `perAccount` of them for one
+    // share's business and account (0: no bound; a share's 0 is never bound).
+    // Those waiting queue by business, and the businesses take turns: each
+    // connection given back goes to the next business in the rotation whose
+    // first waiter is within its bounds.
     struct ReadPool {
-        explicit ReadPool(int most) : most(most) {}
+        ReadPool(int most, int perBusiness, int perAccount)
+            : most(most), perBusiness(perBusiness), perAccount(perAccount) {}
         const int most;
+        const int perBusiness;
+        const int perAccount;
+        struct Waiter {
+            explicit Waiter(ReadShare share) : share(share) {}
+            const ReadShare share;
+            std::condition_variable turn;
+            bool granted = false;
+        };
         std::mutex mutex;
-        std::condition_variable free;
         std::vector<std::unique_ptr<SqliteDb>> idle;
         int opened = 0;  // idle or lent
+        int lent = 0;
+        std::unordered_map<qint64, int> lentToBusiness;
+        std::unordered_map<qint64, int> lentToAccount;
+        std::unordered_map<qint64, std::deque<Waiter*>> waiting;  // by business
+        std::deque<qint64> rotation;  // the businesses with waiters, in turn
     };
     struct Lease {
         Lease(ServerStore& store, ReadPool& pool)
-            : store(store), pool(pool), db(store.takeReader(pool)) {}
-        ~Lease() { store.giveBack(pool, std::move(db)); }
+            : store(store), pool(pool), db(store.takeReader(pool, {})) {}
+        ~Lease() { store.giveBack(pool, {}, std::move(db)); }
         ServerStore& store;
         ReadPool& pool;
         std::unique_ptr<SqliteDb> db;
     };
-    std::unique_ptr<SqliteDb> takeReader(ReadPool& pool);
-    void giveBack(ReadPool& pool, std::unique_ptr<SqliteDb> db);
+    std::unique_ptr<SqliteDb> takeReader(ReadPool& pool, ReadShare share);
+    void giveBack(ReadPool& pool, ReadShare share, std::unique_ptr<SqliteDb> db);
+    // Lends the free connections to the waiters whose turn it is (under
+    // the pool's mutex).
+    static void lendInTurn(ReadPool& pool);
     void closeReaders(ReadPool& pool);
 
     template <typename Fn>
@@ -324,8 +397,8 @@ private:
     QString m_path;
     // False for an in-memory database: reads use the write connection.
     std::atomic<bool> m_poolReads{false};
-    ReadPool m_readers{kMaxReaders};
-    ReadPool m_tokenCheckers{kMaxTokenCheckers};
+    ReadPool m_readers{kMaxReaders, kReadersPerBusiness, kReadersPerAccount};
+    ReadPool m_tokenCheckers{kMaxTokenCheckers, 0, 0};
 
     std::thread m_checkpointer;
     std::mutex m_checkpointMutex;

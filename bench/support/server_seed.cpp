@@ -169,6 +169,8 @@ void SeededServer::startFrom(const QString& cache) {
             throw std::runtime_error("cannot flush the copied database");
     }
     m_store.open(m_config.dbPath);
+    // Figures an upgrade left to be worked are worked before anything is timed.
+    m_store.workStockDays();
     signIn();
     m_fromCache = true;
 }
@@ -186,6 +188,11 @@ srv::Reply SeededServer::post(const QString& pathAndQuery, const QJsonObject& bo
     return m_dispatcher->handle(request(QStringLiteral("POST"), m_config.basePath, pathAndQuery,
                                         m_token,
                                         QJsonDocument(body).toJson(QJsonDocument::Compact)));
+}
+
+srv::Reply SeededServer::remove(const QString& pathAndQuery) {
+    return m_dispatcher->handle(
+        request(QStringLiteral("DELETE"), m_config.basePath, pathAndQuery, m_token));
 }
 
 srv::Reply SeededServer::runHandler(const QString& module, const QString& action,
@@ -370,6 +377,7 @@ double SeededServer::seed() {
         db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
         m_seedDb = nullptr;
     });
+    m_store.workStockDays();
     keepAsCache(cache);
     return double(timer.elapsed()) / 1000.0;
 }

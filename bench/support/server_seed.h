@@ -72,6 +72,8 @@ public:
     // `pathAndQuery` is relative to the base path ("/sales.php?action=invoices").
     srv::Reply get(const QString& pathAndQuery);
     srv::Reply post(const QString& pathAndQuery, const QJsonObject& body);
+    // A DELETE, as the client sends one ("/sales.php?action=delete_invoice&id=7").
+    srv::Reply remove(const QString& pathAndQuery);
 
     // Runs an action handler straight on the locked connection, as the
     // dispatcher does inside a write; the caller owns the transaction.

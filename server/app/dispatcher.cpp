@@ -270,7 +270,12 @@ std::optional<Dispatcher::Sender> Dispatcher::senderOf(const QString& authorizat
         return m_store.checkingTokens([&](SqliteDb& db) {
             const auto session =
                 Accounts::findToken(db, bearerToken(authorization), m_config.now());
-            return session ? Sender{session->userId, session->businessId} : Sender{};
+            if (!session)
+                return Sender{};
+            const qint64 owner =
+                session->businessId > 0 ? Accounts::ownerOf(db, session->businessId) : 0;
+            return Sender{session->userId, session->businessId,
+                          owner > 0 ? owner : session->userId};
         });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "veltrona-server: a token check failed: %s\n", e.what());
@@ -301,14 +306,21 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     const bool isPublic = action->access == Access::Public;
 
     if (action->isRead() && !action->ownLocking) {
-        return m_store.reading([&](SqliteDb& db) {
-            const Caller caller =
-                isPublic ? Caller{} : authenticate(db, request, *action, Touch::OnWriteConnection);
-            refuseWhileRestoring(m_store, *action, caller);
-            ActionContext ctx(m_store, m_config, *method, request.query, QJsonObject(), caller,
-                              &db);
-            return action->handler(ctx);
-        });
+        try {
+            // A read of stock or cost figures waits for its business's stock
+            // days still to be worked, and reads again.
+            return m_store.readingCurrent([&](SqliteDb& db) {
+                const Caller caller =
+                    isPublic ? Caller{}
+                             : authenticate(db, request, *action, Touch::OnWriteConnection);
+                refuseWhileRestoring(m_store, *action, caller);
+                ActionContext ctx(m_store, m_config, *method, request.query, QJsonObject(), caller,
+                                  &db);
+                return action->handler(ctx);
+            });
+        } catch (const StockFiguresWaiting&) {
+            throw ApiError(503, texts::stockBeingWorked());
+        }
     }
 
     // The token is checked before the body is read: a caller without a live
@@ -400,6 +412,9 @@ Reply Dispatcher::route(const IncomingRequest& request) {
             });
         if (!action->isRead() && isSuccess(reply.status) && !ctx.auditRecorded())
             auditOwnLocking(*action, caller, reply);
+        // Work in turns (an import) may have left stock days waiting.
+        if (!action->isRead() && m_store.stockRework())
+            m_store.stockRework()->wake();
         return reply;
     }
 
@@ -506,6 +521,16 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
         bool booksLocked = false;
     };
     const qint64 business = ctx.caller.businessId;
+    bool stockTouched = false;
+    // Readers waiting for the business's figures look again once it commits.
+    struct WakeAfter {
+        ServerStore& store;
+        const bool& touched;
+        ~WakeAfter() {
+            if (touched && store.stockRework())
+                store.stockRework()->wake();
+        }
+    } wakeAfter{m_store, stockTouched};
     try {
         return db.transaction([&]() -> Reply {
             if (!key.isEmpty()) {
@@ -537,6 +562,13 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
             }
             if (!isSuccess(reply.status))
                 throw Refused{reply};
+            // The stock days the write left (a back-dated document, its edit
+            // or delete): what a turn takes is worked now, the rest after
+            // the answer (StockRework), before any read of the figures.
+            if (business > 0 && !StockChain::current(db, business)) {
+                stockTouched = true;
+                StockChain::rework(db, business, QDeadlineTimer(StockRework::kSliceMilliseconds));
+            }
             if (business > 0)
                 AuditLog::record(db, business, ctx.caller.userId,
                                  AuditLog::describe(db, business, action.module, action.action,

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/reply.h"
-#include "http/parse_budget.h"
 #include "base/sign_in_throttle.h"
+#include "http/parse_budget.h"
 #include "modules/action_context.h"
 
 #include <QByteArray>
@@ -60,14 +60,17 @@ public:
     Reply handle(const IncomingRequest& request);
 
     // The user whose live token an Authorization header carries (0 when it
-    // carries none) and the business the token is for; nothing when that
-    // cannot be told now. For the transport, which bounds the bodies each
-    // user sends at once and the places each business's writes take: a
-    // lookup on a connection of the token checks' own, never waiting behind
-    // reads or writes.
+    // carries none), the business the token is for and the account that
+    // business belongs to (its owner; the user when there is none); nothing
+    // when that cannot be told now. For the transport, which bounds the
+    // bodies each user sends at once and the bytes and places each account's
+    // writes take, all its users and businesses together: a lookup on a
+    // connection of the token checks' own, never waiting behind reads or
+    // writes.
     struct Sender {
         qint64 user = 0;
         qint64 business = 0;
+        qint64 account = 0;
     };
     std::optional<Sender> senderOf(const QString& authorization);
 

@@ -34,7 +34,10 @@ constexpr size_t kMaxBodyBytes = size_t(Dispatcher::kMaxBodyBytes);
 constexpr qint64 kRetryAfterSeconds = 2;
 
 QString tooLarge() {
-    return QStringLiteral("The request is too large.");
+    return QStringLiteral(
+               "The request is too large: no request may carry more than %1 MB. "
+               "Please send less at a time.")
+        .arg(kMaxBodyBytes / (1024 * 1024));
 }
 
 // The body's declared length; none without a Content-Length, one past the
@@ -285,7 +288,13 @@ int VeltronaServer::start() {
     limits.perAddress = std::max(0, m_config.maxConnectionsPerAddress);
     limits.bodiesPerSender = std::max(0, m_config.maxBodiesPerUser);
     limits.bodyBytesPerAddress = std::max<qint64>(0, m_config.bodyBufferBytesPerAddress);
+    limits.bodyBytesPerAccount = std::max<qint64>(0, m_config.bodyBufferBytesPerAccount);
     limits.bodyBytes = std::max<qint64>(0, m_config.bodyBufferBytes);
+    limits.smallBodyBytes = body_limits::kFormBytes;
+    limits.largeBodyBytes = std::max<qint64>(0, m_config.largeBodyBufferBytes);
+    limits.publicBodyBytes = std::max<qint64>(0, m_config.publicBodyBufferBytes);
+    limits.publicBodyBytesPerAddress =
+        std::max<qint64>(0, m_config.publicBodyBufferBytesPerAddress);
     limits.bodyReaders = std::max(0, m_config.maxBodyReaders);
     limits.bodyReadersPerAddress = std::max(0, m_config.maxBodyReadersPerAddress);
     limits.publicBodyReaders = std::max(0, m_config.maxPublicBodyReaders);
@@ -293,10 +302,11 @@ int VeltronaServer::start() {
     limits.bodyRule = [this](std::string_view method, std::string_view target) {
         return bodyRuleOf(m_registry, m_config.basePath, method, target);
     };
-    limits.bodyReadersPerBusiness = std::max(0, m_config.maxBodyReadersPerBusiness);
+    limits.bodyReadersPerAccount = std::max(0, m_config.maxBodyReadersPerAccount);
     limits.senderOf = [this](std::string_view authorization) {
         const auto sender = m_dispatcher->senderOf(decoded(std::string(authorization)));
-        return sender ? std::optional(HttpTransport::Sender{sender->user, sender->business})
+        return sender ? std::optional(
+                            HttpTransport::Sender{sender->user, sender->business, sender->account})
                       : std::nullopt;
     };
     limits.uncappedAddress = trustedProxy;

@@ -84,6 +84,12 @@ inline QString notFound() {
 inline QString serverError() {
     return QStringLiteral("Something went wrong on the server. Please try again.");
 }
+// A read of a business's stock or cost figures while its stock is still
+// being worked after a back-dated change or an upgrade.
+inline QString stockBeingWorked() {
+    return QStringLiteral(
+        "Stock figures are being brought up to date. Please try again in a moment.");
+}
 inline QString serverStopping() {
     return QStringLiteral("The server is stopping. Please try again in a moment.");
 }

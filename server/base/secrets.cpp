@@ -55,7 +55,12 @@ HashingGate::Slot::Slot() {
     if (g.busy >= g.capacity) {
         if (g.waiting >= g.queue) {
             throw ApiError(429,
-                           QStringLiteral("The server is busy. Please try again in a moment."));
+                           QStringLiteral("The server is checking as many passwords as it "
+                                          "takes: at most %1 at once, %2 more waiting. "
+                                          "Please try again in 2 seconds.")
+                               .arg(g.capacity)
+                               .arg(g.queue),
+                           2);
         }
         ++g.waiting;
         g.freed.wait(lock, [&] { return g.busy < g.capacity; });

@@ -21,9 +21,10 @@ struct ServerConfig {
     int workerThreads = 64;
     int requestHeadSeconds = 10;
     int requestBodySeconds = 60;
-    // A body must keep coming: after its first bodyGraceSeconds, at least
-    // minBodyBytesPerSecond on average since its head ended (0: any rate),
-    // else it is answered 408 and the connection closed.
+    // A body must keep coming: once its first bodyGraceSeconds are past, at
+    // least minBodyBytesPerSecond over every bodyGraceSeconds (0: any rate),
+    // whatever it brought before, else it is answered 408 and the connection
+    // closed; a body that stops gives its room back within seconds.
     int bodyGraceSeconds = 5;
     int minBodyBytesPerSecond = 4096;
     // A request takes a worker only once its body is whole: bodies are read
@@ -31,24 +32,35 @@ struct ServerConfig {
     // so: at most maxBodiesPerUser bodies from one signed-in user at once
     // (more are answered 429 before they are read), at most
     // bodyBufferBytesPerAddress bytes from one client address (the trusted
-    // proxy excepted; 429) and bodyBufferBytes in all (503); 0: no bound. A
-    // body declared longer than its action takes (base/body_limits.h) is
-    // refused before it is read.
+    // proxy excepted; 429), bodyBufferBytesPerAccount for one account (the
+    // owner of the token's business: its users and businesses share it;
+    // 429), largeBodyBufferBytes of what bodies hold beyond their first 64 KB
+    // (a form's most, so form-sized writes always find room, however many
+    // accounts and addresses send large bodies; 503) and bodyBufferBytes in
+    // all (503); 0: no bound. Sign-ins, registrations and resets have bytes
+    // of their own: publicBodyBufferBytes in all, publicBodyBufferBytesPerAddress
+    // from one address. A body declared longer than its action takes
+    // (base/body_limits.h) is refused before it is read.
     int maxBodiesPerUser = 4;
     qint64 bodyBufferBytesPerAddress = qint64(16) * 1024 * 1024;
+    qint64 bodyBufferBytesPerAccount = qint64(16) * 1024 * 1024;
+    qint64 largeBodyBufferBytes = qint64(96) * 1024 * 1024;
     qint64 bodyBufferBytes = qint64(128) * 1024 * 1024;
+    qint64 publicBodyBufferBytes = qint64(4) * 1024 * 1024;
+    qint64 publicBodyBufferBytesPerAddress = qint64(256) * 1024;
     // Whole requests with a body are acted on in places: at most
     // maxBodyReaders at once (0: no bound), at most maxBodyReadersPerAddress
     // from one client address (the trusted proxy excepted) and
-    // maxBodyReadersPerBusiness for one business; others wait for their turn
-    // without a worker, up to requestHeadSeconds, then get 503. Below the
-    // worker count, so writes waiting for the write lock or for room to be
-    // parsed cannot take every worker; a few per business, so one business's
-    // many large writes at once are parsed a few at a time and the one being
-    // written keeps the processor.
+    // maxBodyReadersPerAccount for one account (the owner of the token's
+    // business: all its businesses together, as one business); others wait
+    // for their turn without a worker, up to requestHeadSeconds, then get
+    // 503. Below the worker count, so writes waiting for the write lock or
+    // for room to be parsed cannot take every worker; a few per account, so
+    // one account's many large writes at once, to however many businesses
+    // it makes, are parsed a few at a time and others keep their places.
     int maxBodyReaders = 32;
     int maxBodyReadersPerAddress = 8;
-    int maxBodyReadersPerBusiness = 4;
+    int maxBodyReadersPerAccount = 4;
     // The actions open to anyone (sign-in, registration, a reset; a few KB
     // each) have places of their own, so they never wait behind signed-in
     // writes.

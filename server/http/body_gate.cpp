@@ -14,12 +14,14 @@ constexpr size_t kChunkFramingBytes = 64 * 1024;
 constexpr long long kUnboundBodyBytes = 4 * 1024 * 1024;
 }  // namespace
 
-BodyGate::BodyGate(const HttpTransport::Limits& limits, std::shared_ptr<Arrivals> arrivals)
+BodyGate::BodyGate(const TransportLimits& limits, std::shared_ptr<Arrivals> arrivals,
+                   std::shared_ptr<Arrivals> publicArrivals)
     : m_rule(limits.bodyRule),
       m_senderOf(limits.senderOf),
       m_arrivals(std::move(arrivals)),
+      m_publicArrivals(std::move(publicArrivals)),
       m_signedIn(std::make_shared<BodyPlaces>(limits.bodyReaders, limits.bodyReadersPerAddress,
-                                              limits.bodyReadersPerBusiness,
+                                              limits.bodyReadersPerAccount,
                                               limits.uncappedAddress)),
       m_anyone(std::make_shared<BodyPlaces>(limits.publicBodyReaders,
                                             limits.publicBodyReadersPerAddress, 0,
@@ -35,17 +37,19 @@ BodyGate::Verdict BodyGate::judge(Connection& c, const framing::Head& head) {
         c.requestBytes = head.bytes;
         return Verdict::NoBody;
     }
-    HttpTransport::BodyRule rule;
+    TransportBodyRule rule;
     if (m_rule && !head.method.empty())
         rule = m_rule(head.method, head.target);
-    if (rule.maxBytes > 0 && head.contentLength > rule.maxBytes)
+    if (rule.maxBytes > 0 && head.contentLength > rule.maxBytes) {
+        c.maxBodyBytes = size_t(rule.maxBytes);
         return Verdict::TooLarge;
+    }
     c.anyone = rule.anyone;
     c.maxBodyBytes = head.chunked ? size_t(rule.maxBytes > 0 ? rule.maxBytes : kUnboundBodyBytes) +
                                         kChunkFramingBytes
                                   : size_t(head.contentLength);
     if (!rule.anyone && m_senderOf) {
-        const std::optional<HttpTransport::Sender> sender = m_senderOf(head.authorization);
+        const std::optional<TransportSender> sender = m_senderOf(head.authorization);
         if (sender && sender->user <= 0) {
             c.requestBytes = head.bytes;
             return Verdict::Unread;
@@ -54,12 +58,16 @@ BodyGate::Verdict BodyGate::judge(Connection& c, const framing::Head& head) {
             if (!m_arrivals->takeSender(sender->user))
                 return Verdict::TooManyFromSender;
             c.sender = sender->user;
-            c.business = sender->business;
+            c.account = sender->account;
         }
     }
-    c.arrivals = m_arrivals;
+    c.arrivals = rule.anyone ? m_publicArrivals : m_arrivals;
+    // The buffer takes a body of known length in one piece, not by doubling
+    // (pages it has not been sent yet are never touched).
+    if (!head.chunked)
+        c.buffer.reserve(head.bytes + size_t(head.contentLength));
     c.arriving = true;
-    m_arrivals->arriving(1);
+    c.arrivals->arriving(1);
     return Verdict::Read;
 }
 
@@ -67,7 +75,7 @@ BodyGate::Admission BodyGate::admit(Connection& c) {
     if (c.bodyPlace || c.requestBytes == c.headBytes)
         return Admission::Go;
     const std::shared_ptr<BodyPlaces>& pool = c.anyone ? m_anyone : m_signedIn;
-    if (!pool->take(c.address, c.business))
+    if (!pool->take(c.address, c.account))
         return Admission::Wait;
     c.bodyPlace = pool;
     return Admission::Go;

@@ -23,25 +23,25 @@ void BodyPlaces::onFreed(std::function<void()> freed) {
     m_freed = std::move(freed);
 }
 
-bool BodyPlaces::take(const std::string& address, std::int64_t business) {
+bool BodyPlaces::take(const std::string& address, std::int64_t account) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_total > 0 && m_taken >= m_total)
         return false;
     const bool perAddress = m_perAddress > 0 && address != m_uncapped;
     if (perAddress && m_held[address] >= m_perAddress)
         return false;
-    const bool perBusiness = m_perBusiness > 0 && business > 0;
-    if (perBusiness && m_byBusiness[business] >= m_perBusiness)
+    const bool perAccount = m_perAccount > 0 && account > 0;
+    if (perAccount && m_byAccount[account] >= m_perAccount)
         return false;
     if (perAddress)
         ++m_held[address];
-    if (perBusiness)
-        ++m_byBusiness[business];
+    if (perAccount)
+        ++m_byAccount[account];
     ++m_taken;
     return true;
 }
 
-void BodyPlaces::giveBack(const std::string& address, std::int64_t business) {
+void BodyPlaces::giveBack(const std::string& address, std::int64_t account) {
     std::function<void()> freed;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -49,9 +49,9 @@ void BodyPlaces::giveBack(const std::string& address, std::int64_t business) {
         const auto it = m_held.find(address);
         if (it != m_held.end() && --it->second <= 0)
             m_held.erase(it);
-        const auto of = m_byBusiness.find(business);
-        if (of != m_byBusiness.end() && --of->second <= 0)
-            m_byBusiness.erase(of);
+        const auto of = m_byAccount.find(account);
+        if (of != m_byAccount.end() && --of->second <= 0)
+            m_byAccount.erase(of);
         freed = m_freed;
     }
     if (freed)

@@ -27,28 +27,28 @@ private:
 
 // The places of whole requests with a body being acted on: so many in all,
 // so many per address (the uncapped address only counts in all) and per
-// business (0: none, not counted). `freed` runs whenever one is given back.
+// account (0: none, not counted). `freed` runs whenever one is given back.
 class BodyPlaces {
 public:
-    BodyPlaces(int total, int perAddress, int perBusiness, std::string uncapped)
+    BodyPlaces(int total, int perAddress, int perAccount, std::string uncapped)
         : m_total(total),
           m_perAddress(perAddress),
-          m_perBusiness(perBusiness),
+          m_perAccount(perAccount),
           m_uncapped(std::move(uncapped)) {}
 
     void onFreed(std::function<void()> freed);
-    bool take(const std::string& address, std::int64_t business);
-    void giveBack(const std::string& address, std::int64_t business);
+    bool take(const std::string& address, std::int64_t account);
+    void giveBack(const std::string& address, std::int64_t account);
 
 private:
     const int m_total;
     const int m_perAddress;
-    const int m_perBusiness;
+    const int m_perAccount;
     const std::string m_uncapped;
     std::mutex m_mutex;
     int m_taken = 0;
     std::unordered_map<std::string, int> m_held;
-    std::unordered_map<std::int64_t, int> m_byBusiness;
+    std::unordered_map<std::int64_t, int> m_byAccount;
     std::function<void()> m_freed;
 };
 

@@ -14,14 +14,15 @@ namespace srv::transport_detail {
 Connection::~Connection() {
     leaveArrival();
     leaveBodyPlace();
-    if (slots)
-        slots->giveBack(address);
+    if (addressSlot)
+        addressSlot->giveBack(address);
     shutdownSocket(sock, SHUT_RDWR);
     closeSocket(sock);
 }
 
 void Connection::startDraining(milliseconds most) {
     leaveArrival();
+    std::string().swap(buffer);
     shutdownSocket(sock, SHUT_WR);
     phase = Phase::Draining;
     drainEnd = Clock::now() + std::max(most, kLinger);
@@ -31,7 +32,7 @@ void Connection::startDraining(milliseconds most) {
 
 void Connection::leaveBodyPlace() {
     if (bodyPlace)
-        std::exchange(bodyPlace, nullptr)->giveBack(address, business);
+        std::exchange(bodyPlace, nullptr)->giveBack(address, account);
 }
 
 void Connection::leaveSender() {
@@ -44,7 +45,7 @@ void Connection::leaveArrival() {
         return;
     leaveSender();
     if (counted > 0)
-        arrivals->giveBack(address, std::exchange(counted, 0));
+        arrivals->giveBack({address, account}, std::exchange(counted, 0));
     if (arriving) {
         arrivals->arriving(-1);
         arriving = false;
@@ -61,7 +62,7 @@ void Connection::nextRequest() {
     requestBytes = 0;
     maxBodyBytes = 0;
     anyone = false;
-    business = 0;
+    account = 0;
     continued = false;
     phase = buffer.empty() ? Phase::Idle : Phase::Head;
 }

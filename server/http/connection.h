@@ -2,6 +2,7 @@
 
 #include "http/request_framing.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,10 @@ using std::chrono::milliseconds;
 // may hold and the time a body may take.
 constexpr milliseconds kLinger{1000};
 constexpr size_t kMaxLingerBytes = 4 * 1024 * 1024 + 64 * 1024;
+// A body's pace is told over a whole window (the body's grace), checked a
+// fifth of it apart: a body that stops is cut off within a window and a
+// fifth of it, whatever it brought before.
+constexpr int kPaceSlices = 5;
 
 // One client connection; closed when the last reference goes.
 struct Connection {
@@ -40,7 +45,8 @@ struct Connection {
     Connection& operator=(const Connection&) = delete;
 
     // Half-closes and drops what the client still sends, for as long as it
-    // keeps sending (up to `most`), then closes.
+    // keeps sending (up to `most`), then closes. What it read of the request
+    // is let go at once: a refused body keeps nothing while it is drained.
     void startDraining(milliseconds most);
     void leaveBodyPlace();
     // The body's sender is no longer sending it.
@@ -54,9 +60,9 @@ struct Connection {
 
     const int sock;
     const std::string address;
-    std::shared_ptr<AddressSlots> slots;    // set while the connection holds a slot
-    std::shared_ptr<BodyPlaces> bodyPlace;  // set while its request holds a place
-    std::string buffer;                     // read ahead, not yet taken by the library
+    std::shared_ptr<AddressSlots> addressSlot;  // set while the connection holds one
+    std::shared_ptr<BodyPlaces> bodyPlace;      // set while its request holds a place
+    std::string buffer;                         // read ahead, not yet taken by the library
     size_t requestsLeft = 1;
     Phase phase = Phase::Idle;
     Clock::time_point deadline;
@@ -70,14 +76,19 @@ struct Connection {
     long long contentLength = 0;
     bool chunked = false;
     framing::ChunkedEnd chunks;
-    size_t chunkScanned = 0;    // body bytes the chunk scanner has seen
-    size_t requestBytes = 0;    // the whole request's length, once it is in
-    size_t maxBodyBytes = 0;    // what its body may take on the wire
-    bool anyone = false;        // an action open to anyone
-    std::int64_t business = 0;  // of its caller's live token (0: none)
-    bool continued = false;     // told "100 Continue" before its body was read
+    size_t chunkScanned = 0;   // body bytes the chunk scanner has seen
+    size_t requestBytes = 0;   // the whole request's length, once it is in
+    size_t maxBodyBytes = 0;   // what its body may take on the wire
+    bool anyone = false;       // an action open to anyone
+    std::int64_t account = 0;  // of its caller's live token (0: none)
+    bool continued = false;    // told "100 Continue" before its body was read
     Clock::time_point bodyStart;
-    // What it holds while its body is on its way.
+    // The body's pace: the bytes it had brought at each of the last checks.
+    std::array<std::int64_t, kPaceSlices> paceMarks{};
+    int paceCheck = 0;  // the number of the next check
+    Clock::time_point paceNext;
+    // What it holds while its body is on its way (the bytes of those open
+    // to anyone, or of the signed-in).
     std::shared_ptr<Arrivals> arrivals;
     std::int64_t sender = 0;   // the user counted as sending it
     std::int64_t counted = 0;  // bytes counted against the arrivals' bounds

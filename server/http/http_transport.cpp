@@ -4,6 +4,7 @@
 #include "http/body_gate.h"
 #include "http/body_places.h"
 #include "http/connection.h"
+#include "http/refusals.h"
 #include "http/request_stream.h"
 #include "http/socket_calls.h"
 #include "http/waiting_room.h"
@@ -44,8 +45,24 @@ milliseconds timeoutOf(time_t sec, time_t usec) {
 }
 
 transport_detail::Arrivals::Bounds arrivalBounds(const HttpTransport::Limits& limits) {
-    return {limits.bodiesPerSender, limits.bodyBytesPerAddress, limits.bodyBytes,
-            limits.uncappedAddress};
+    transport_detail::Arrivals::Bounds bounds;
+    bounds.perSender = limits.bodiesPerSender;
+    bounds.perAddress = limits.bodyBytesPerAddress;
+    bounds.perAccount = limits.bodyBytesPerAccount;
+    bounds.total = limits.bodyBytes;
+    bounds.small = limits.smallBodyBytes;
+    bounds.large = limits.largeBodyBytes;
+    bounds.uncapped = limits.uncappedAddress;
+    return bounds;
+}
+
+// Sign-ins, registrations and resets: a few small bodies from each address.
+transport_detail::Arrivals::Bounds publicBounds(const HttpTransport::Limits& limits) {
+    transport_detail::Arrivals::Bounds bounds;
+    bounds.perAddress = limits.publicBodyBytesPerAddress;
+    bounds.total = limits.publicBodyBytes;
+    bounds.uncapped = limits.uncappedAddress;
+    return bounds;
 }
 
 }  // namespace
@@ -77,10 +94,13 @@ HttpTransport::HttpTransport(Limits limits)
       m_slots(std::make_shared<transport_detail::AddressSlots>(m_limits.perAddress,
                                                                m_limits.uncappedAddress)),
       m_arrivals(std::make_shared<transport_detail::Arrivals>(arrivalBounds(m_limits))),
-      m_bodies(std::make_shared<transport_detail::BodyGate>(m_limits, m_arrivals)) {
+      m_publicArrivals(std::make_shared<transport_detail::Arrivals>(publicBounds(m_limits))),
+      m_refusals(std::make_shared<const transport_detail::Refusals>(m_limits)),
+      m_bodies(
+          std::make_shared<transport_detail::BodyGate>(m_limits, m_arrivals, m_publicArrivals)) {
     new_task_queue = [this] {
         auto room = std::make_shared<transport_detail::WaitingRoom>(
-            m_limits, timeoutOf(keep_alive_timeout_sec_, 0), m_bodies);
+            m_limits, timeoutOf(keep_alive_timeout_sec_, 0), m_bodies, m_refusals);
         auto* pool = new transport_detail::Pool(std::max<size_t>(1, m_limits.workers), room);
         room->start([this, pool](std::shared_ptr<Connection> connection) {
             pool->enqueue([this, connection] { serve(connection); });
@@ -103,11 +123,11 @@ bool HttpTransport::widenBacklog(int backlog) {
 }
 
 int HttpTransport::bodiesArriving() const {
-    return m_arrivals->bodies();
+    return m_arrivals->bodies() + m_publicArrivals->bodies();
 }
 
 std::int64_t HttpTransport::bytesArriving() const {
-    return m_arrivals->bytes();
+    return m_arrivals->bytes() + m_publicArrivals->bytes();
 }
 
 bool HttpTransport::process_and_close_socket(socket_t sock) {
@@ -122,15 +142,14 @@ bool HttpTransport::process_and_close_socket(socket_t sock) {
     connection->requestsLeft = std::max<size_t>(1, keep_alive_max_count_);
     if (m_slots->capped(connection->address)) {
         if (!m_slots->take(connection->address)) {
-            if (transport_detail::answerUnread(
-                    sock, "429 Too Many Requests",
-                    "Too many connections from your address. Please try again shortly.")) {
+            if (transport_detail::answerUnread(sock, "429 Too Many Requests",
+                                               m_refusals->connections)) {
                 connection->startDraining(m_limits.body);
                 m_room->add(std::move(connection));
             }
             return true;
         }
-        connection->slots = m_slots;
+        connection->addressSlot = m_slots;
     }
     // Most clients send their request right after connecting: a request
     // without a body that is already here runs on this worker without a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http/transport_limits.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -54,75 +56,51 @@ std::string canonicalAddress(std::string_view address);
 // A body is read once its head is in: a body declared longer than its
 // action takes is answered 413 at once, unread; one from a caller whose
 // token is not live goes to a worker unread (it is refused before any body
-// is looked at). A body must arrive within `body` after its head and, after
-// its first `bodyGrace`, at `minBodyRate` bytes a second on average at
-// least, else it is answered 408. What bodies on their way hold is bounded:
-// at most `bodiesPerSender` from one signed-in user at once (more are
-// answered 429 before they are read), at most `bodyBytesPerAddress` from one
-// address (the trusted proxy excepted; 429) and `bodyBytes` in all (503).
+// is looked at). A body must arrive within `body` after its head and, once
+// its first `bodyGrace` is past, bring `minBodyRate` bytes a second over
+// every `bodyGrace` (checked each fifth of it), whatever it brought before,
+// else it is answered 408: a body that stops gives its room back within
+// seconds. What bodies on their way hold is bounded: at most
+// `bodiesPerSender` from one signed-in user at once (more are answered 429
+// before they are read), at most `bodyBytesPerAddress` from one address
+// (the trusted proxy excepted; 429), `bodyBytesPerAccount` for one account
+// (the owner of the business a token is for, whose users and businesses
+// share it; 429), at most `largeBodyBytes` beyond the first `smallBodyBytes`
+// of each body (503) and `bodyBytes` in all (503). So no set of accounts or
+// addresses holds more than that large share, whatever their number: form-
+// sized writes always find room. The actions open to anyone read their
+// bodies into bytes of their own (`publicBodyBytes`, at most
+// `publicBodyBytesPerAddress` from one address).
 //
 // A whole request with a body then takes one of `bodyReaders` places (at
-// most `bodyReadersPerAddress` per address and `bodyReadersPerBusiness` for
-// the business of its caller's token; the actions open to anyone have
+// most `bodyReadersPerAddress` per address and `bodyReadersPerAccount` for
+// the account of its caller's token; the actions open to anyone have
 // places of their own), kept until it is answered, so requests with bodies
 // (parsing, waiting for room to parse or for the write lock, importing)
-// never hold more workers than that, and one business's many large writes
-// at once are parsed a few at a time, not all beside the one that writes. Until a place comes free
-// it waits, holding no worker, for up to `head`; then it is answered 503.
+// never hold more workers than that, and one account's many large writes
+// at once, to however many of its businesses, are parsed a few at a time.
+// Until a place comes free it waits, holding no worker, for up to `head`;
+// then it is answered 503.
 //
-// A refused request's unread body is read and dropped while the client keeps
-// sending it, so the client can read the answer before the connection closes.
+// Every refusal names the limit it met and says when to come back
+// (Retry-After). A refused request's unread body is read and dropped, not
+// kept, while the client keeps sending it, so the client can read the
+// answer before the connection closes.
 namespace transport_detail {
 struct Connection;
 class WaitingRoom;
 class AddressSlots;
 class Arrivals;
 class BodyGate;
+struct Refusals;
 }  // namespace transport_detail
 
 class HttpTransport : public httplib::Server {
 public:
-    // What a request may send, told by its method and request target
-    // ("/erp/api/parties.php?action=add").
-    struct BodyRule {
-        long long maxBytes = 0;  // 0: no bound here (the handler's own)
-        bool anyone = false;     // an action open to anyone (sign-in): places of its own
-    };
-    // Who sends a body: the user of a live token (0: none) and the business
-    // it is for (0: none).
-    struct Sender {
-        std::int64_t user = 0;
-        std::int64_t business = 0;
-    };
-    struct Limits {
-        std::chrono::milliseconds head{10000};
-        std::chrono::milliseconds body{60000};
-        std::chrono::milliseconds bodyGrace{5000};
-        std::int64_t minBodyRate = 4096;  // bytes a second; 0: none
-        size_t workers = 8;
-        int perAddress = 0;
-        // Bodies on their way (0: no bound).
-        int bodiesPerSender = 4;
-        std::int64_t bodyBytesPerAddress = 16 * 1024 * 1024;
-        std::int64_t bodyBytes = 128 * 1024 * 1024;
-        // Places for whole requests with a body (0: no bound).
-        int bodyReaders = 4;
-        int bodyReadersPerAddress = 2;
-        int bodyReadersPerBusiness = 0;
-        // Places for the actions open to anyone, apart from the others: a
-        // sign-in never waits behind signed-in writes.
-        int publicBodyReaders = 4;
-        int publicBodyReadersPerAddress = 2;
-        // A body declared longer than its action's rule allows is answered
-        // 413 as soon as the head is in, unread.
-        std::function<BodyRule(std::string_view method, std::string_view target)> bodyRule;
-        // Who sends a body, told by the request's Authorization header;
-        // nothing when it cannot be told now (the body is read all the same).
-        // Called on the thread that reads bodies: it must not wait for
-        // anything but a lookup.
-        std::function<std::optional<Sender>(std::string_view authorization)> senderOf;
-        std::string uncappedAddress;  // canonical; empty: none
-    };
+    using BodyRule = TransportBodyRule;
+    using Sender = TransportSender;
+    using Limits = TransportLimits;
+
     explicit HttpTransport(Limits limits);
     ~HttpTransport() override;
 
@@ -132,8 +110,8 @@ public:
     // socket refuses.
     bool widenBacklog(int backlog);
 
-    // Bodies on their way now (read in part, not yet whole), and the bytes
-    // the connections reading them hold.
+    // Bodies on their way now (read in part, or whole and waiting for a
+    // place), and the bytes the connections reading them hold.
     int bodiesArriving() const;
     std::int64_t bytesArriving() const;
 
@@ -146,6 +124,8 @@ private:
     Limits m_limits;
     std::shared_ptr<transport_detail::AddressSlots> m_slots;
     std::shared_ptr<transport_detail::Arrivals> m_arrivals;
+    std::shared_ptr<transport_detail::Arrivals> m_publicArrivals;
+    std::shared_ptr<const transport_detail::Refusals> m_refusals;
     std::shared_ptr<transport_detail::BodyGate> m_bodies;
     // The waiting room of the latest listen(), made with its worker pool.
     std::shared_ptr<transport_detail::WaitingRoom> m_room;

@@ -7,10 +7,17 @@
 namespace srv {
 
 namespace {
-QString busyText() {
+QString megabytes(qint64 bytes) {
+    return QStringLiteral("%1 MB").arg((bytes + 1024 * 1024 - 1) / (1024 * 1024));
+}
+
+// What a refused request is told: the budget, and when to come back (as
+// its Retry-After says).
+QString busyText(qint64 capacity) {
     return QStringLiteral(
-        "The server is busy with other large requests. Please try again in a "
-        "moment.");
+               "The server is busy reading as many large requests as it takes: at most %1 at "
+               "once. Please try again in 2 seconds.")
+        .arg(megabytes(capacity));
 }
 }  // namespace
 
@@ -56,12 +63,15 @@ void ParseBudget::Lease::grow(qint64 bytes) {
     ParseBudget& b = *m_budget;
     // More than the whole budget would never find room: no use waiting.
     if (m_held + bytes > b.m_capacity)
-        throw ApiError(413, QStringLiteral("The request is too large."));
+        throw ApiError(413, QStringLiteral("The request is too large: it would take more than "
+                                           "the %1 the server reads at once. Please send less "
+                                           "at a time.")
+                                .arg(megabytes(b.m_capacity)));
     std::unique_lock<std::mutex> lock(b.m_mutex);
     const bool room =
         b.m_freed.wait_for(lock, b.m_wait, [&] { return b.m_inUse + bytes <= b.m_capacity; });
     if (!room)
-        throw ApiError(503, busyText());
+        throw ApiError(503, busyText(b.m_capacity), 2);
     b.m_inUse += bytes;
     m_held += bytes;
 }

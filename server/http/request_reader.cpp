@@ -2,6 +2,7 @@
 
 #include "http/body_arrivals.h"
 #include "http/body_gate.h"
+#include "http/refusals.h"
 #include "http/request_stream.h"
 #include "http/socket_calls.h"
 
@@ -28,14 +29,16 @@ bool nothingYet() {
 }
 }  // namespace
 
-RequestReader::RequestReader(const HttpTransport::Limits& limits, milliseconds idle,
-                             std::shared_ptr<BodyGate> bodies)
+RequestReader::RequestReader(const TransportLimits& limits, milliseconds idle,
+                             std::shared_ptr<BodyGate> bodies,
+                             std::shared_ptr<const Refusals> refusals)
     : m_head(limits.head),
       m_idle(idle),
       m_body(limits.body),
       m_grace(limits.bodyGrace),
       m_rate(limits.minBodyRate),
-      m_bodies(std::move(bodies)) {}
+      m_bodies(std::move(bodies)),
+      m_refusals(std::move(refusals)) {}
 
 // The bytes the connection may still take in its phase: the rest of a
 // head, or of a body (one past its bound, to tell that it went over).
@@ -88,18 +91,27 @@ bool RequestReader::receive(Connection& c) {
     }
 }
 
-// When a body that has brought `bytes` since its head is too slow: by
-// its deadline, and after its grace at the least rate on average.
+// When the body is due next: at its next pace check, or its deadline.
 Clock::time_point RequestReader::bodyDeadline(const Connection& c) const {
-    auto end = c.bodyStart + m_body;
-    if (m_rate > 0)
-        end = std::min(
-            end, c.bodyStart +
-                     std::max(m_grace, milliseconds(std::int64_t(c.bodyBytes()) * 1000 / m_rate)));
-    return end;
+    const auto end = c.bodyStart + m_body;
+    return m_rate > 0 ? std::min(end, c.paceNext) : end;
 }
 
-void RequestReader::refuse(Connection& c, const char* statusLine, const char* message,
+// Once its first window is past, each check asks the bytes the body brought
+// since the check a window before: what it brought earlier buys no time.
+bool RequestReader::keptPace(Connection& c, Clock::time_point now) const {
+    const std::int64_t brought = std::int64_t(c.bodyBytes());
+    const int check = c.paceCheck++;
+    const std::int64_t need = m_rate * m_grace.count() / 1000;
+    if (check >= kPaceSlices && brought - c.paceMarks[size_t(check % kPaceSlices)] < need)
+        return false;
+    c.paceMarks[size_t(check % kPaceSlices)] = brought;
+    // A room that looks late makes no second check of the same bytes.
+    c.paceNext = std::max(c.paceNext + m_grace / kPaceSlices, now + m_grace / kPaceSlices);
+    return true;
+}
+
+void RequestReader::refuse(Connection& c, const char* statusLine, const std::string& message,
                            milliseconds drainFor) {
     if (!answerUnread(c.sock, statusLine, message)) {
         c.closing = true;
@@ -114,19 +126,23 @@ bool RequestReader::hold(Connection& c) {
     const std::int64_t more = std::int64_t(c.buffer.size()) - c.counted;
     if (more <= 0)
         return true;
-    switch (c.arrivals->take(c.address, more)) {
+    const Refusals& words = *m_refusals;
+    switch (c.arrivals->take({c.address, c.account}, c.counted, more)) {
         case Arrivals::Room::Given:
             c.counted += more;
             return true;
         case Arrivals::Room::AddressFull:
-            refuse(c, "429 Too Many Requests",
-                   "Too many requests from your address are sending data at once. Please "
-                   "try again in a moment.",
-                   m_body);
+            refuse(c, "429 Too Many Requests", words.addressBytes, m_body);
+            return false;
+        case Arrivals::Room::AccountFull:
+            refuse(c, "429 Too Many Requests", words.accountBytes, m_body);
+            return false;
+        case Arrivals::Room::LargeFull:
+            refuse(c, "503 Service Unavailable", words.largeBytes, m_body);
             return false;
         case Arrivals::Room::Full:
-            refuse(c, "503 Service Unavailable",
-                   "The server is busy. Please try again in a moment.", m_body);
+            refuse(c, "503 Service Unavailable", c.anyone ? words.publicBytes : words.allBytes,
+                   m_body);
             return false;
     }
     return false;
@@ -150,7 +166,7 @@ bool RequestReader::bodyWhole(Connection& c) {
     }
     if (state == framing::ChunkedEnd::State::More) {
         if (c.bodyBytes() > c.maxBodyBytes)
-            refuse(c, "413 Payload Too Large", "The request is too large.", m_body);
+            refuse(c, "413 Payload Too Large", m_refusals->chunkedTooLarge, m_body);
         return false;
     }
     c.requestBytes = c.headBytes + c.chunkScanned;
@@ -168,22 +184,23 @@ bool RequestReader::advance(Connection& c) {
             case BodyGate::Verdict::Unread:
                 return true;
             case BodyGate::Verdict::TooLarge:
-                refuse(c, "413 Payload Too Large", "The request is too large.", m_body);
-                return false;
-            case BodyGate::Verdict::TooManyFromSender:
-                refuse(c, "429 Too Many Requests",
-                       "Too many requests from your account are sending data at once. "
-                       "Please try again in a moment.",
+                refuse(c, "413 Payload Too Large", Refusals::tooLarge(std::int64_t(c.maxBodyBytes)),
                        m_body);
                 return false;
+            case BodyGate::Verdict::TooManyFromSender:
+                refuse(c, "429 Too Many Requests", m_refusals->senderBodies, m_body);
+                return false;
             case BodyGate::Verdict::InDoubt:
-                refuse(c, "400 Bad Request", "Bad request", m_body);
+                refuse(c, "400 Bad Request", m_refusals->badFraming, m_body);
                 return false;
             case BodyGate::Verdict::Read:
                 break;
         }
         c.phase = Phase::Body;
         c.bodyStart = Clock::now();
+        c.paceMarks.fill(0);
+        c.paceCheck = 1;
+        c.paceNext = c.bodyStart + m_grace / kPaceSlices;
         if (head.expectsContinue) {
             if (!sendNow(c.sock, kContinue)) {
                 c.closing = true;
@@ -215,15 +232,21 @@ bool RequestReader::advance(Connection& c) {
 
 bool RequestReader::expire(Connection& c) {
     switch (c.phase) {
-        case Connection::Phase::Body:
+        case Connection::Phase::Body: {
+            const auto now = Clock::now();
+            const bool late = now >= c.bodyStart + m_body;
+            if (!late && keptPace(c, now)) {
+                c.deadline = bodyDeadline(c);
+                return true;
+            }
             if (!answerUnread(c.sock, "408 Request Timeout",
-                              "The request body arrived too slowly. Please try again.", false))
+                              late ? m_refusals->tooLate : m_refusals->tooSlow, false))
                 return false;
             c.startDraining(kLinger);
             return true;
+        }
         case Connection::Phase::Queued:
-            refuse(c, "503 Service Unavailable",
-                   "The server is busy. Please try again in a moment.", m_body);
+            refuse(c, "503 Service Unavailable", m_refusals->noPlace, m_body);
             return !c.closing;
         default:
             return false;

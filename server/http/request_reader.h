@@ -1,21 +1,22 @@
 #pragma once
 
 #include "http/connection.h"
-#include "http/http_transport.h"
+#include "http/transport_limits.h"
 
 #include <memory>
 
 namespace srv::transport_detail {
 
 class BodyGate;
+struct Refusals;
 
 // Reads a connection's request as its bytes come, head then body, and tells
 // when it is whole; answers what breaks the rules and closes what has to go.
 // Runs on the waiting room's thread only.
 class RequestReader {
 public:
-    RequestReader(const HttpTransport::Limits& limits, milliseconds idle,
-                  std::shared_ptr<BodyGate> bodies);
+    RequestReader(const TransportLimits& limits, milliseconds idle,
+                  std::shared_ptr<BodyGate> bodies, std::shared_ptr<const Refusals> refusals);
 
     milliseconds idleTime() const { return m_idle; }
     milliseconds headTime() const { return m_head; }
@@ -32,7 +33,10 @@ public:
 private:
     size_t room(const Connection& c) const;
     Clock::time_point bodyDeadline(const Connection& c) const;
-    void refuse(Connection& c, const char* statusLine, const char* message, milliseconds drainFor);
+    // Whether the body kept its pace at the check that is due; sets the next.
+    bool keptPace(Connection& c, Clock::time_point now) const;
+    void refuse(Connection& c, const char* statusLine, const std::string& message,
+                milliseconds drainFor);
     bool hold(Connection& c);
     bool bodyWhole(Connection& c);
 
@@ -42,6 +46,7 @@ private:
     const milliseconds m_grace;
     const std::int64_t m_rate;
     const std::shared_ptr<BodyGate> m_bodies;
+    const std::shared_ptr<const Refusals> m_refusals;
 };
 
 }  // namespace srv::transport_detail

@@ -1,5 +1,6 @@
 #include "http/request_stream.h"
 
+#include "http/refusals.h"
 #include "http/socket_calls.h"
 
 #include <poll.h>
@@ -79,15 +80,19 @@ void RequestStream::get_local_ip_and_port(std::string& ip, int& port) const {
     localAddress(m_sock, ip, port);
 }
 
-bool answerUnread(int sock, const char* statusLine, const char* message, bool retryAfter) {
-    const std::string body = std::string(R"({"message":")") + message + R"(","success":false})";
-    const std::string reply = std::string("HTTP/1.1 ") + statusLine +
-                              "\r\n"
-                              "Content-Type: application/json\r\n"
-                              "Content-Length: " +
-                              std::to_string(body.size()) + "\r\n" +
-                              (retryAfter ? "Retry-After: 2\r\n" : "") +
-                              "Connection: close\r\n\r\n" + body;
+bool answerUnread(int sock, const char* statusLine, std::string_view message, bool retryAfter) {
+    // The transport's own texts: plain words, nothing to escape.
+    const std::string body =
+        std::string(R"({"message":")").append(message).append(R"(","success":false})");
+    const std::string reply =
+        std::string("HTTP/1.1 ") + statusLine +
+        "\r\n"
+        "Content-Type: application/json\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n" +
+        (retryAfter ? "Retry-After: " + std::to_string(Refusals::kRetryAfterSeconds) + "\r\n"
+                    : std::string()) +
+        "Connection: close\r\n\r\n" + body;
     return sendNow(sock, reply);
 }
 

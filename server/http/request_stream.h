@@ -50,6 +50,7 @@ private:
 // An answer the transport sends itself, the request left unread or not
 // acted on, before the connection closes; Retry-After tells the client when
 // to try again. False when the client could not be sent it.
-bool answerUnread(int sock, const char* statusLine, const char* message, bool retryAfter = true);
+bool answerUnread(int sock, const char* statusLine, std::string_view message,
+                  bool retryAfter = true);
 
 }  // namespace srv::transport_detail

@@ -20,9 +20,9 @@ namespace {
 constexpr milliseconds kAfterFault{100};
 }  // namespace
 
-WaitingRoom::WaitingRoom(const HttpTransport::Limits& limits, milliseconds idle,
-                         std::shared_ptr<BodyGate> bodies)
-    : m_reader(limits, idle, std::move(bodies)) {
+WaitingRoom::WaitingRoom(const TransportLimits& limits, milliseconds idle,
+                         std::shared_ptr<BodyGate> bodies, std::shared_ptr<const Refusals> refusals)
+    : m_reader(limits, idle, std::move(bodies), std::move(refusals)) {
     m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_wake < 0)
         throw std::system_error(errno, std::generic_category(),

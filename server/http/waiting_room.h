@@ -21,8 +21,8 @@ public:
     using Ready = std::function<void(std::shared_ptr<Connection>)>;
 
     // Throws std::system_error when the system gives no way to wake the thread.
-    WaitingRoom(const HttpTransport::Limits& limits, milliseconds idle,
-                std::shared_ptr<BodyGate> bodies);
+    WaitingRoom(const TransportLimits& limits, milliseconds idle, std::shared_ptr<BodyGate> bodies,
+                std::shared_ptr<const Refusals> refusals);
     ~WaitingRoom();
     WaitingRoom(const WaitingRoom&) = delete;
     WaitingRoom& operator=(const WaitingRoom&) = delete;

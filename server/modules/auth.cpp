@@ -5,6 +5,7 @@
 #include "base/role_policy.h"
 #include "base/secrets.h"
 #include "base/server_config.h"
+#include "base/sign_in_throttle.h"
 #include "core/database/sqlite_db.h"
 #include "modules/action_context.h"
 #include "modules/modules.h"
@@ -125,8 +126,10 @@ Reply forgotPassword(ActionContext& ctx) {
     const qint64 now = ctx.config.now();
     if (const qint64 wait = PasswordResets::requestWait(db, email, now); wait > 0) {
         throw ApiError(429,
-                       QStringLiteral("Too many reset requests for this email. Please try "
-                                      "again later."),
+                       QStringLiteral("Too many reset requests for this email: at most %1 an "
+                                      "hour. Please try again in %2.")
+                           .arg(PasswordResets::kRequestsPerWindow)
+                           .arg(SignInThrottle::waitText(wait)),
                        wait);
     }
     const QString code = PasswordResets::newCode();

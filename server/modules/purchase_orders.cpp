@@ -757,7 +757,7 @@ Reply createDebitNote(ActionContext& ctx) {
 }
 
 // Undoes the note: the vendor's balance gets the amount back, and a return's
-// goods go back into stock and onto the order as received.
+// goods are in stock and on the order as received again.
 Reply deleteDebitNote(ActionContext& ctx) {
     const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
     const QVariantMap note =
@@ -770,22 +770,16 @@ Reply deleteDebitNote(ActionContext& ctx) {
                                   "MAX(0, returned_micro - ?) WHERE id = ?"),
                    {item.value(QStringLiteral("quantity_micro")),
                     item.value(QStringLiteral("order_item_id"))});
-    // The goods the note sent back come in again at what they went out at.
-    for (const QVariantMap& back : db.query(
-             QStringLiteral("SELECT product_id, -SUM(quantity_micro) AS quantity, "
-                            "-SUM(cost_paise) AS cost FROM stock_moves INDEXED BY "
-                            "stock_moves_returns WHERE ref_id = ? AND kind = 'purchase_return' "
-                            "AND business_id = ? GROUP BY product_id "
-                            "HAVING SUM(quantity_micro) <> 0 ORDER BY MIN(id)"),
-             {id, business})) {
-        const QVariant cost = back.value(QStringLiteral("cost"));
-        StockMoves::move(db, business, back.value(QStringLiteral("product_id")).toLongLong(),
-                         back.value(QStringLiteral("quantity")).toLongLong(),
-                         QStringLiteral("purchase_return"), StockMoves::Source::Document, id,
-                         note.value(QStringLiteral("date")).toString(),
-                         QStringLiteral("Debit note deleted"),
-                         cost.isNull() ? std::nullopt : std::optional<qint64>(cost.toLongLong()));
-    }
+    // The goods the note sent back are its own moves: taken out, as if it
+    // had never been made.
+    QList<qint64> sentBack;
+    for (const QVariantMap& m :
+         db.query(QStringLiteral("SELECT id FROM stock_moves INDEXED BY stock_moves_returns "
+                                 "WHERE ref_id = ? AND kind = 'purchase_return' "
+                                 "AND business_id = ?"),
+                  {id, business}))
+        sentBack << m.value(QStringLiteral("id")).toLongLong();
+    StockMoves::takeOut(db, business, sentBack);
     PartyBalances::move(db, business, note.value(QStringLiteral("vendor_id")).toLongLong(),
                         note.value(QStringLiteral("amount_paise")).toLongLong());
     StockMoves::dropCosts(db, business, QStringLiteral("debit_note"), id);

@@ -220,8 +220,11 @@ Reply purchaseSummary(ActionContext& ctx) {
 }
 
 // The profit totals of the period's sales (from what each customer's
-// earned), and how many invoices they are.
-QJsonObject profitTotals(const QHash<qint64, Figures::CustomerProfit>& byCustomer, qint64* count) {
+// earned), and how many invoices they are; beside them what the stock's
+// days cost on no invoice (Figures::stockDifferences), where the invoices'
+// cost and the cost of goods of the profit and loss part.
+QJsonObject profitTotals(SqliteDb& db, qint64 business, const Period& p,
+                         const QHash<qint64, Figures::CustomerProfit>& byCustomer, qint64* count) {
     Figures::CustomerProfit sum;
     for (const Figures::CustomerProfit& p : byCustomer) {
         sum.invoices += p.invoices;
@@ -231,8 +234,11 @@ QJsonObject profitTotals(const QHash<qint64, Figures::CustomerProfit>& byCustome
     }
     if (count)
         *count = sum.invoices;
-    return profitFigures(QJsonObject{{QStringLiteral("total"), rupees(sum.totalPaise)}},
-                         sum.salePaise, sum.costPaise);
+    return profitFigures(
+        QJsonObject{{QStringLiteral("total"), rupees(sum.totalPaise)},
+                    {QStringLiteral("stock_differences"),
+                     rupees(Figures::stockDifferences(db, business, p.from, p.to))}},
+        sum.salePaise, sum.costPaise);
 }
 
 // One invoice of the bill-wise report, from the columns of billWiseColumns.
@@ -273,11 +279,14 @@ const QString kBillWiseFrom =
 Reply billWiseWhole(ActionContext& ctx, const Period& p) {
     ServerStore& store = ctx.store();
     const qint64 business = ctx.caller.businessId;
+    // Its costs are the stock's: waited for before the answer starts.
+    StockChain::requireCurrent(ctx.db(), business);
     return Reply::streamed([&store, business, p](const ReplyWriter& out) {
-        return store.reading([&](SqliteDb& db) {
+        return store.readingCurrent([&](SqliteDb& db) {
             qint64 count = 0;
             const QJsonObject totals =
-                profitTotals(Figures::salesProfitByCustomer(db, business, p.from, p.to), &count);
+                profitTotals(db, business, p,
+                             Figures::salesProfitByCustomer(db, business, p.from, p.to), &count);
             const QString cost = invoiceCost();
             SqlRows rows(
                 db,
@@ -335,6 +344,7 @@ Reply billWise(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
     qint64 count = 0;
     const QJsonObject totals = profitTotals(
+        db, ctx.caller.businessId, p,
         Figures::salesProfitByCustomer(db, ctx.caller.businessId, p.from, p.to), &count);
     PageShortcuts shortcuts;
     shortcuts.total = count;
@@ -363,7 +373,7 @@ Reply partyWise(ActionContext& ctx) {
     const qint64 business = ctx.caller.businessId;
     const QHash<qint64, Figures::CustomerProfit> byCustomer =
         Figures::salesProfitByCustomer(db, business, p.from, p.to);
-    const QJsonObject totals = profitTotals(byCustomer, nullptr);
+    const QJsonObject totals = profitTotals(db, business, p, byCustomer, nullptr);
     // One row per customer; the name is the customer's as it stands (the
     // invoices' copy when the customer is gone).
     struct Row {
@@ -441,7 +451,7 @@ Reply invoiceProfit(ActionContext& ctx) {
                        "ORDER BY l.position, l.id"),
         {*id});
     QHash<qint64, qint64> lineCosts;
-    for (const auto& [line, paise] : Figures::lineCosts(ctx.db(), *id))
+    for (const auto& [line, paise] : Figures::lineCosts(ctx.db(), ctx.caller.businessId, *id))
         lineCosts.insert(line, paise);
     // The invoice's discount and what its credit notes took back fall on its
     // lines in proportion to their taxable value; the last line takes what

@@ -240,23 +240,24 @@ ProductsRead productsNamed(ActionContext& ctx, const QJsonObject& body);
 QStringList checkedSerials(const Product& p, const QString& typed, const Money& quantity,
                            const QString& noun, QSet<QPair<qint64, QString>>& onDocument);
 // Moves the stock of a product that tracks stock; others stay as they are.
-// Dated as the document that moves it (a sale, its return or reversal), so
-// the stock of any day is what the documents of that day left. `invoiceId`
-// names the invoice whose goods go out or come back (0: none), so its goods
-// cost what the moving average took them out at and come back at that.
+// Dated as the document that moves it, so the stock of any day is what the
+// documents of that day left; the move names the invoice whose goods go out
+// (a Tally voucher's lines, each on its own).
 void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
-               const QString& date, qint64 invoiceId = 0);
-// The same for a document's products at once (StockMoves::moveMany).
-void moveStocks(SqliteDb& db, qint64 businessId, const QList<StockMoves::Move>& moves,
-                const QString& date, qint64 invoiceId = 0);
+               const QString& date, qint64 invoiceId);
+// The invoice's goods leave the stock (a save, a restore): a move a product
+// its lines name, their quantities added, at the invoice's date, naming it;
+// its batches take from the earliest expiry.
+void sellStock(SqliteDb& db, qint64 businessId, qint64 invoiceId);
+// The invoice's moves taken out again (an edit or a delete), as if it had
+// never been typed; its batches give back what they gave. Lines saved before
+// sales named their invoice left the stock in a move of no document of
+// their day: what they took comes out of that.
+void unsellStock(SqliteDb& db, qint64 businessId, qint64 invoiceId);
 // What a line of an invoice cost as it is saved (sales_invoice_items.
 // cost_paise): nothing for goods that leave the stock (NULL: the moving
 // average's, Figures::lineCost), else its purchase price times its quantity.
 QVariant savedLineCost(const Product& p, qint64 quantityMicro);
-// The products of an invoice whose goods' moves name it (its lines saved
-// with their cost left to the stock): their returns and reversals name it
-// too. Lines saved before sale moves named their invoice name none.
-QSet<qint64> productsMovedBy(SqliteDb& db, qint64 invoiceId);
 
 // --- document lines without discounts (quotations, orders) ------------------
 

@@ -342,36 +342,6 @@ void releaseSerials(SqliteDb& db, qint64 invoiceId) {
                {invoiceId});
 }
 
-// Stock of the invoice's lines: sign -1 takes it out (a sale), +1 puts it
-// back; either at the invoice's date as stored. One move per product the
-// invoice names, its lines' quantities summed: a long invoice moves each
-// product's stock once. The moves name the invoice when its lines left
-// their cost to the stock (sales::productsMovedBy); lines saved before sale
-// moves named their invoice move as they did, naming none.
-void moveLineStock(SqliteDb& db, qint64 businessId, qint64 invoiceId, int sign) {
-    const auto rows = db.query(
-        QStringLiteral("SELECT l.product_id, SUM(l.quantity_micro) AS quantity_micro, i.date, "
-                       "MAX(l.cost_paise IS NULL) AS named FROM sales_invoice_items l "
-                       "JOIN sales_invoices i ON i.id = l.invoice_id "
-                       "WHERE l.invoice_id = ? GROUP BY l.product_id ORDER BY MIN(l.position)"),
-        {invoiceId});
-    QList<StockMoves::Move> named, unnamed;
-    for (const QVariantMap& r : rows)
-        (r.value(QStringLiteral("named")).toLongLong() != 0 ? named : unnamed)
-            .append({r.value(QStringLiteral("product_id")).toLongLong(),
-                     sign * r.value(QStringLiteral("quantity_micro")).toLongLong(), std::nullopt});
-    if (!rows.isEmpty()) {
-        const QString date = rows.first().value(QStringLiteral("date")).toString();
-        moveStocks(db, businessId, named, date, invoiceId);
-        moveStocks(db, businessId, unnamed, date);
-    }
-    // Batches follow the stock: a sale takes from the earliest expiry.
-    if (sign < 0)
-        BatchStock::allocateSale(db, businessId, invoiceId);
-    else
-        BatchStock::releaseSale(db, invoiceId);
-}
-
 // A new invoice not on credit is paid in full at its date; a proforma asks
 // for no payment and takes none.
 qint64 settleUnlessCredit(SqliteDb& db, qint64 businessId, qint64 invoiceId, const Draft& d,
@@ -562,7 +532,7 @@ Reply createInvoice(ActionContext& ctx) {
         {{QLatin1String("business_id"), business}, {QLatin1String("invoice_number"), number}},
         headerOf(d, t));
     DocumentWrite::lines(db, DocumentWrite::kSalesInvoice, id, [&] { writeLines(db, id, d, t); });
-    moveLineStock(db, business, id, -1);
+    sellStock(db, business, id);
     markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);
     PartyBalances::move(db, business, d.customer.id, balanceDue(d.invoiceType, total, paid));
@@ -597,7 +567,7 @@ Reply updateInvoice(ActionContext& ctx) {
     const qint64 oldCustomer = old.value(QStringLiteral("customer_id")).toLongLong();
     const qint64 oldDue = balanceDue(old.value(QStringLiteral("invoice_type")).toString(),
                                      old.value(QStringLiteral("total_paise")).toLongLong(), 0);
-    moveLineStock(db, business, id, +1);
+    unsellStock(db, business, id);
     releaseSerials(db, id);
     PartyBalances::move(db, business, oldCustomer, -oldDue);
 
@@ -610,7 +580,7 @@ Reply updateInvoice(ActionContext& ctx) {
         updateHeader(db, QStringLiteral("sales_invoices"), id, headerOf(d, t));
         writeLines(db, id, d, t);
     });
-    moveLineStock(db, business, id, -1);
+    sellStock(db, business, id);
     markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);
     PartyBalances::move(db, business, d.customer.id, balanceDue(d.invoiceType, total, paid));
@@ -706,7 +676,7 @@ Reply deleteInvoice(ActionContext& ctx) {
     db.execute(QStringLiteral("UPDATE sales_invoices SET deleted_at = "
                               "strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
                {id});
-    moveLineStock(db, business, id, +1);
+    unsellStock(db, business, id);
     releaseSerials(db, id);
     PartyBalances::move(
         db, business, inv.value(QStringLiteral("customer_id")).toLongLong(),

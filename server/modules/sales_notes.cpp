@@ -193,12 +193,14 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     const auto lines = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
                                                "sales_invoice_items WHERE invoice_id = ?"),
                                 {invoiceId});
-    // The goods come back at what their sale took them out at.
-    const QSet<qint64> named = productsMovedBy(db, invoiceId);
+    // The goods come back (at what their sale took them out at): a move a
+    // product, naming the note. Only what actually moves is recorded, so a
+    // delete takes back just that.
+    QList<StockMoves::Move> back;
+    QHash<qint64, qsizetype> at;
     for (const QVariantMap& l : lines) {
         const qint64 productId = l.value(QStringLiteral("product_id")).toLongLong();
         const qint64 quantity = l.value(QStringLiteral("quantity_micro")).toLongLong();
-        // Only what actually moved is recorded, so a delete takes back just that.
         const bool tracked =
             db.scalar(QStringLiteral("SELECT track_stock FROM products WHERE id = ? AND "
                                      "business_id = ?"),
@@ -206,12 +208,19 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
                 .toLongLong() == 1;
         if (!tracked)
             continue;
-        moveStock(db, business, productId, quantity, date,
-                  named.contains(productId) ? invoiceId : 0);
         db.execute(QStringLiteral("INSERT INTO credit_note_items (credit_note_id, product_id, "
                                   "quantity_micro) VALUES (?, ?, ?)"),
                    {noteId, productId, quantity});
+        const auto it = at.constFind(productId);
+        if (it == at.cend()) {
+            at.insert(productId, back.size());
+            back.append({productId, quantity, std::nullopt});
+        } else {
+            back[*it].deltaMicro += quantity;
+        }
     }
+    StockMoves::moveMany(db, business, back, QStringLiteral("return"), StockMoves::Source::Document,
+                         noteId, date);
     // What came back can be sold again: its serials are in stock, and its
     // batches hold what the sale took from them.
     db.execute(QStringLiteral("UPDATE serial_numbers SET status = 'IN_STOCK', "
@@ -370,15 +379,27 @@ Reply deleteCreditNote(ActionContext& ctx) {
     const qint64 invoiceId = note.value(QStringLiteral("invoice_id")).toLongLong();
     if (invoiceId > 0)
         resellCredited(db, business, invoiceId);
-    const auto items = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
-                                               "credit_note_items WHERE credit_note_id = ?"),
-                                {id});
-    const QSet<qint64> named = invoiceId > 0 ? productsMovedBy(db, invoiceId) : QSet<qint64>();
-    for (const QVariantMap& i : items) {
+    // What it brought back goes out again: its own moves, taken out. A note
+    // made before notes' goods came back naming it brought them back in a
+    // move of no document of its day.
+    const QString date = note.value(QStringLiteral("date")).toString();
+    QList<qint64> products;
+    QHash<qint64, qint64> quantity;
+    for (const QVariantMap& i :
+         db.query(QStringLiteral("SELECT product_id, SUM(quantity_micro) AS quantity_micro FROM "
+                                 "credit_note_items WHERE credit_note_id = ? GROUP BY product_id"),
+                  {id})) {
         const qint64 product = i.value(QStringLiteral("product_id")).toLongLong();
-        moveStock(db, business, product, -i.value(QStringLiteral("quantity_micro")).toLongLong(),
-                  note.value(QStringLiteral("date")).toString(),
-                  named.contains(product) ? invoiceId : 0);
+        products << product;
+        quantity.insert(product, i.value(QStringLiteral("quantity_micro")).toLongLong());
+    }
+    const QSet<qint64> taken = StockMoves::takeOut(
+        db, business,
+        StockMoves::movesOf(db, business, QStringLiteral("return"), id, date, products));
+    for (const qint64 product : std::as_const(products)) {
+        if (!taken.contains(product))
+            StockMoves::takeFromDay(db, business, QStringLiteral("sale"), product, date,
+                                    quantity.value(product));
     }
     PartyBalances::move(db, business, note.value(QStringLiteral("customer_id")).toLongLong(),
                         note.value(QStringLiteral("amount_paise")).toLongLong());

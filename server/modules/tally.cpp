@@ -18,9 +18,11 @@
 #include "core/utils/place_of_supply.h"
 #include "modules/action_context.h"
 #include "modules/gst_month.h"
+#include "modules/ledger_books.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
+#include "store/books_lock.h"
 #include "store/document_write.h"
 #include "store/figures.h"
 #include "store/note_gst.h"
@@ -226,6 +228,28 @@ Reply upsertParty(ActionContext& ctx) {
                       {QStringLiteral("party_id"), id}});
 }
 
+// What marks the opening stock of a stock item read from Tally.
+constexpr const char* kTallyOpening = "Opening stock from Tally";
+
+// A voucher dated before the opening stock of an item it moves takes that
+// opening back to the start of its own financial year: Tally's books begin
+// before their first voucher. Never into a closed period.
+void openingBefore(SqliteDb& db, qint64 business, const char* lines, const char* document,
+                   qint64 id, const QString& date) {
+    QString start = ledger::yearStart(date);
+    const QString lock = BooksLock::lockedUntil(db, business);
+    if (!lock.isEmpty() && start <= lock)
+        start = QDate::fromString(lock, Qt::ISODate).addDays(1).toString(Qt::ISODate);
+    if (start > date)
+        return;
+    db.execute(QStringLiteral("UPDATE stock_moves INDEXED BY stock_moves_opening SET date = ? "
+                              "WHERE business_id = ? AND kind = 'opening' AND date > ? "
+                              "AND reason = ? AND product_id IN (SELECT product_id FROM %1 "
+                              "WHERE %2 = ?)")
+                   .arg(QLatin1String(lines), QLatin1String(document)),
+               {start, business, date, QLatin1String(kTallyOpening), id});
+}
+
 Reply upsertProduct(ActionContext& ctx) {
     ctx.requireOwnCompany();
     const QJsonObject& body = ctx.body;
@@ -279,10 +303,13 @@ Reply upsertProduct(ActionContext& ctx) {
                               "sale_price_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, name, unit, hsn, categoryId, gstMicro, purchase, sale});
     const qint64 id = db.lastInsertRowId();
+    // Tally's opening stock stands at the start of its books, before every
+    // voucher of them: the start of this financial year, or of the year of
+    // an earlier voucher that moves it (openingBefore).
     if (stockMicro > 0)
         StockMoves::move(db, business, id, stockMicro, QStringLiteral("opening"),
-                         StockMoves::Source::Manual, 0, sales::today(ctx),
-                         QStringLiteral("Opening stock"),
+                         StockMoves::Source::Manual, 0, ledger::yearStart(sales::today(ctx)),
+                         QLatin1String(kTallyOpening),
                          Figures::stockValuePaise(stockMicro, purchase));
     return Reply::ok(QStringLiteral("Product %1 created").arg(name),
                      {{QStringLiteral("skipped"), false},
@@ -851,9 +878,11 @@ Reply upsertVoucher(ActionContext& ctx) {
     switch (v.kind) {
         case Kind::SalesInvoice:
             id = storeSalesInvoice(ctx, v);
+            openingBefore(db, business, "sales_invoice_items", "invoice_id", id, v.date);
             break;
         case Kind::Bill:
             id = storeBill(ctx, v);
+            openingBefore(db, business, "purchase_bill_items", "bill_id", id, v.date);
             break;
         case Kind::CreditNote:
             id = storeCreditNote(ctx, v);

@@ -72,6 +72,14 @@ std::optional<Role> Accounts::roleIn(SqliteDb& db, qint64 userId, qint64 busines
     return roleFromText(role.toString());
 }
 
+qint64 Accounts::ownerOf(SqliteDb& db, qint64 businessId) {
+    return db
+        .scalar(QStringLiteral("SELECT user_id FROM memberships WHERE business_id = ? AND "
+                               "role = 'owner' ORDER BY user_id LIMIT 1"),
+                {businessId})
+        .toLongLong();
+}
+
 qint64 Accounts::businessForLogin(SqliteDb& db, qint64 userId) {
     const QVariant id = db.scalar(
         QStringLiteral("SELECT m.business_id FROM memberships m JOIN users u ON u.id = m.user_id "

@@ -44,6 +44,9 @@ public:
     // It becomes the user's default business, so their next login is scoped to it.
     static qint64 createBusiness(SqliteDb& db, qint64 userId, const QString& name, Role role);
     static std::optional<Role> roleIn(SqliteDb& db, qint64 userId, qint64 businessId);
+    // The user who made the business and holds it for good (the owner role
+    // is never given, changed or taken); 0 for no such business.
+    static qint64 ownerOf(SqliteDb& db, qint64 businessId);
     // The business a login is scoped to: the default one while the user is still
     // a member, else the oldest membership; 0 when the user has none.
     static qint64 businessForLogin(SqliteDb& db, qint64 userId);

@@ -45,6 +45,7 @@ bool WriteTurns::wait(std::unique_lock<std::mutex>& guard, Waiter& waiter,
     if (!m_held && m_rotation.empty()) {
         m_held = true;
         m_holder = waiter.tenant;
+        m_heldSince = std::chrono::steady_clock::now();
         return true;
     }
     std::deque<Waiter*>& queue = m_waiting[waiter.tenant];
@@ -78,12 +79,17 @@ bool WriteTurns::try_lock() {
         return false;
     m_held = true;
     m_holder = t_tenant;
+    m_heldSince = std::chrono::steady_clock::now();
     ++m_asked;
     return true;
 }
 
 void WriteTurns::unlock() {
     std::lock_guard<std::mutex> guard(m_mutex);
+    const auto now = std::chrono::steady_clock::now();
+    m_longestHold = std::max<std::chrono::nanoseconds>(m_longestHold, now - m_heldSince);
+    // A turn handed over starts now, not when its writer asked.
+    m_heldSince = now;
     if (m_rotation.empty()) {
         m_held = false;
         return;
@@ -114,7 +120,27 @@ quint64 WriteTurns::asked() {
     return m_asked;
 }
 
+std::chrono::nanoseconds WriteTurns::longestHold() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_longestHold;
+}
+
+void WriteTurns::resetLongestHold() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_longestHold = std::chrono::nanoseconds(0);
+}
+
 ServerStore::ServerStore() = default;
+
+void ServerStore::workStockDays() {
+    locked([](SqliteDb& db) {
+        for (const QVariantMap& r :
+             db.query(QStringLiteral("SELECT DISTINCT business_id FROM stock_rework")))
+            db.transaction([&] {
+                StockChain::rework(db, r.value(QStringLiteral("business_id")).toLongLong());
+            });
+    });
+}
 
 ServerStore::~ServerStore() {
     close();
@@ -178,9 +204,40 @@ void ServerStore::open(const QString& path) {
                                                  .arg(QRandomGenerator::system()->generate64(), 16,
                                                       16, QLatin1Char('0')))
                      : path + QStringLiteral("-restore"));
-        std::lock_guard<std::mutex> paths(m_pathMutex);
-        m_path = path;
-        m_poolReads = !inMemory;
+        {
+            std::lock_guard<std::mutex> paths(m_pathMutex);
+            m_path = path;
+            m_poolReads = !inMemory;
+        }
+        // The days the start (or the last run) left waiting are worked
+        // from now on, once the lock is free.
+        m_rework = std::make_unique<StockRework>(StockRework::Store{
+            [this] {
+                return reading([](SqliteDb& db) {
+                    QList<qint64> out;
+                    for (const QVariantMap& r :
+                         db.query(QStringLiteral("SELECT DISTINCT business_id FROM stock_rework")))
+                        out << r.value(QStringLiteral("business_id")).toLongLong();
+                    return out;
+                });
+            },
+            [this](qint64 business) {
+                return reading([&](SqliteDb& db) { return StockChain::current(db, business); });
+            },
+            [this](qint64 business, const std::atomic<bool>& stop) {
+                const WriteTurns::Tenant tenant(business);
+                if (!m_turns.lockUnless(stop))
+                    return false;
+                std::lock_guard<WriteTurns> guard(m_turns, std::adopt_lock);
+                m_db.transaction([&] {
+                    StockChain::rework(m_db, business,
+                                       QDeadlineTimer(StockRework::kSliceMilliseconds));
+                });
+                return true;
+            },
+            [this](qint64 business) { return m_restores && m_restores->restoring(business); },
+        });
+        m_rework->start();
     } catch (...) {
         stopCheckpoints();
         m_db.close();
@@ -344,7 +401,9 @@ int ServerStore::walCommitted(void* p, sqlite3* db, const char* name, int pages)
 }
 
 void ServerStore::close() {
-    // First: a restore under way needs the write lock to roll back.
+    // First: the stock days' turns and a restore under way need the write
+    // lock to end.
+    m_rework.reset();
     m_restores.reset();
     {
         std::lock_guard<std::mutex> paths(m_pathMutex);

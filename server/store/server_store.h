@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/database/sqlite_db.h"
+#include "store/stock_chain.h"
+#include "store/stock_rework.h"
 
 #include <QString>
 #include <atomic>
@@ -35,6 +37,13 @@ public:
     // How many times the lock has been asked for so far (for tests that
     // line writers up behind a lock they hold).
     quint64 asked();
+    // The longest the lock was held at one time since the last reset, from
+    // the moment it was taken (or handed over) to its release: how long one
+    // write, or one turn of long work, kept every other business waiting.
+    // For benchmarks, which weigh a write by it whether its work runs in the
+    // write or in turns after it.
+    std::chrono::nanoseconds longestHold();
+    void resetLongestHold();
 
     // The business the writes of this thread are for, until it goes (0: no
     // business's, one queue of their own).
@@ -61,7 +70,9 @@ private:
 
     std::mutex m_mutex;
     bool m_held = false;
-    qint64 m_holder = 0;  // the business whose turn it is, while held
+    qint64 m_holder = 0;                                // the business whose turn it is, while held
+    std::chrono::steady_clock::time_point m_heldSince;  // while held
+    std::chrono::nanoseconds m_longestHold{0};
     quint64 m_asked = 0;
     // The waiters of each business, in the order they asked; the businesses
     // with waiters, in the order their turns come.
@@ -160,6 +171,28 @@ public:
             return locked(std::forward<Fn>(fn));
         return readOn(m_readers, std::forward<Fn>(fn));
     }
+
+    // As reading(), for a read that may read a business's stock or cost
+    // figures: one that meets days of them still waiting
+    // (StockFiguresWaiting) waits for its business's re-work and reads
+    // again; past StockRework::kReadWait the StockFiguresWaiting goes on.
+    template <typename Fn>
+    auto readingCurrent(Fn&& fn) -> decltype(fn(std::declval<SqliteDb&>())) {
+        const auto deadline = std::chrono::steady_clock::now() + StockRework::kReadWait;
+        for (;;) {
+            try {
+                return reading(fn);
+            } catch (const StockFiguresWaiting& waiting) {
+                if (!m_rework || !m_rework->waitFor(waiting.businessId, deadline))
+                    throw;
+            }
+        }
+    }
+    // The stock days worked after the writes (null while closed).
+    StockRework* stockRework() { return m_rework.get(); }
+    // Works every business's stock days waiting now, in one hold of the
+    // write lock: for tools and benchmarks that time what follows a start.
+    void workStockDays();
 
     // As reading(), on connections kept for checking tokens: a check is one
     // or two lookups by key, and never waits behind reads, however long
@@ -284,6 +317,7 @@ private:
     WriteTurns m_turns;
     SqliteDb m_db;
     std::unique_ptr<RestoreUploads> m_restores;
+    std::unique_ptr<StockRework> m_rework;
 
     // The file the read connections open; set and cleared under m_pathMutex.
     std::mutex m_pathMutex;

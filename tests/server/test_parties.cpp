@@ -162,7 +162,8 @@ private slots:
         // Far beyond what a party's form takes: refused before it is read.
         QTest::newRow("address of 1 MB")
             << party(c, "Bad", {{"address", QString(1024 * 1024, QLatin1Char('a'))}}) << 413
-            << "The request is too large.";
+            << "The request is too large: this action takes at most 64 KB. Please send less at "
+               "a time.";
         QTest::newRow("name as a list")
             << QJsonObject{{"type", c}, {"name", QJsonArray{"a"}}} << 422 << "";
         QTest::newRow("another business")

@@ -13,9 +13,13 @@
 #include "app/dispatcher.h"
 #include "app/veltrona_server.h"
 #include "base/server_config.h"
+#include "http/connection.h"
 #include "http/request_framing.h"
 #include "support/raw_connection.h"
 #include "support/test_server.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -113,6 +118,44 @@ private:
     std::atomic<bool> m_finish{false};
     std::thread m_thread;
 };
+
+// An owner's token in their first business, and the row's other token of
+// the same account: the owner's in a second business, or a manager's the
+// owner added to the first.
+struct Account {
+    QString owner;
+    QString third;
+    bool otherBusiness = false;
+};
+
+void accountRows() {
+    QTest::addColumn<QString>("third");
+    QTest::newRow("another business of the account") << QStringLiteral("business");
+    QTest::newRow("a user the owner added") << QStringLiteral("user");
+}
+
+Account account(TestServer& server, const QString& third) {
+    const QString email = QStringLiteral("busy@example.in");
+    Account a;
+    a.owner = server.registerAndLogin(QStringLiteral("Busy"), email, QStringLiteral("secret1"),
+                                      QStringLiteral("Busy Shop"));
+    if (third == QLatin1String("business")) {
+        a.third = server.registerAndLogin(QStringLiteral("Busy"), email, QStringLiteral("secret1"),
+                                          QStringLiteral("Busy Branch"));
+        a.otherBusiness = true;
+        return a;
+    }
+    const QJsonObject invite{{QStringLiteral("name"), QStringLiteral("Mira")},
+                             {QStringLiteral("email"), QStringLiteral("mira@example.in")},
+                             {QStringLiteral("password"), QStringLiteral("secret1")},
+                             {QStringLiteral("role"), QStringLiteral("manager")}};
+    if (server.post(QStringLiteral("/settings.php?action=invite_user"), invite, a.owner).status !=
+        200)
+        throw std::runtime_error("the manager was not added");
+    a.third = server.registerAndLogin(QStringLiteral("Mira"), QStringLiteral("mira@example.in"),
+                                      QStringLiteral("secret1"), QString());
+    return a;
+}
 
 QStringList customers(const TestServer& server, const QString& token) {
     QStringList names;
@@ -259,19 +302,22 @@ private slots:
                  4);
     }
 
-    // One business's whole requests take only their share of the places:
-    // with the write lock held, two of its writes hold the business's two
-    // places and its third waits, while another business's write takes the
-    // last place and is acted on (its body held for parsing) meanwhile.
-    // Let go, all four are stored.
-    void aBusinessTakesOnlyItsShareOfPlaces() {
+    // Who counts as one account for the places and bytes of its writes:
+    // the owner's other businesses, and the users the owner added.
+    void anAccountTakesOnlyItsShareOfPlaces_data() { accountRows(); }
+    // One account's whole requests take only its share of the places: with
+    // the write lock held, two of its writes hold the account's two places
+    // and its third (in the row's business, by the row's user) waits, while
+    // another account's write takes the last place and is acted on (its body
+    // held for parsing) meanwhile. Let go, all four are stored.
+    void anAccountTakesOnlyItsShareOfPlaces() {
+        QFETCH(QString, third);
         TestServer server([](srv::ServerConfig& c) {
             c.maxBodyReaders = 3;
-            c.maxBodyReadersPerBusiness = 2;
+            c.maxBodyReadersPerAccount = 2;
             c.requestHeadSeconds = 600;
         });
-        const QString busy = server.registerAndLogin(
-            QStringLiteral("Busy"), QStringLiteral("busy@example.in"), QStringLiteral("secret1"));
+        const Account busy = account(server, third);
         const QString other = server.registerAndLogin(
             QStringLiteral("Calm"), QStringLiteral("calm@example.in"), QStringLiteral("secret1"));
         std::vector<std::unique_ptr<RawConnection>> writes;
@@ -283,7 +329,8 @@ private slots:
         {
             std::unique_lock held(server.server().store().mutex());
             for (int i = 0; i < 3; ++i)
-                send(busy, productBody(QStringLiteral("Busy %1").arg(i), 2000));
+                send(i < 2 ? busy.owner : busy.third,
+                     productBody(QStringLiteral("Busy %1").arg(i), 2000));
             QVERIFY(QTest::qWaitFor([&] { return server.server().bodyBytesHeld() >= 2 * 2000; },
                                     30000));
             send(other, large);
@@ -291,11 +338,50 @@ private slots:
                 [&] { return server.server().bodyBytesHeld() >= 2 * 2000 + large.size(); }, 30000));
         }
         for (auto& w : writes) QCOMPARE(statusOf(w->readReply()), 200);
-        QCOMPARE(server.get(QStringLiteral("/inventory.php?action=products"), busy)
-                     .json.value("data")
-                     .toArray()
-                     .size(),
-                 3);
+        const auto products = [&](const QString& token) {
+            return server.get(QStringLiteral("/inventory.php?action=products"), token)
+                .json.value("data")
+                .toArray()
+                .size();
+        };
+        QCOMPARE(products(busy.owner) + (busy.otherBusiness ? products(busy.third) : 0), 3);
+    }
+
+    void anAccountHoldsOnlyItsShareOfBytes_data() { accountRows(); }
+    // What one account's bodies on their way hold is bounded together: with
+    // one of its bodies holding most of the account's share, its next one
+    // (in the row's business, by the row's user) is answered 429 naming the
+    // account's share, while another account's body is read meanwhile.
+    void anAccountHoldsOnlyItsShareOfBytes() {
+        QFETCH(QString, third);
+        TestServer server([](srv::ServerConfig& c) {
+            c.bodyBufferBytesPerAccount = 200 * 1024;
+            c.bodyGraceSeconds = 600;
+            c.minBodyBytesPerSecond = 1;
+            c.requestBodySeconds = 600;
+        });
+        const Account busy = account(server, third);
+        const QString other = server.registerAndLogin(
+            QStringLiteral("Calm"), QStringLiteral("calm@example.in"), QStringLiteral("secret1"));
+        const qsizetype declared = 400 * 1024;
+        const QByteArray part = "{" + QByteArray(150 * 1024, ' ');
+        RawConnection first(server.port());
+        QVERIFY(first.send(addProductHead(busy.owner, declared) + part));
+        QVERIFY(
+            QTest::qWaitFor([&] { return server.server().bytesArriving() >= part.size(); }, 30000));
+        RawConnection next(server.port());
+        QVERIFY(next.send(addProductHead(busy.third, declared) + part));
+        const QByteArray refused = next.readToEnd();
+        QCOMPARE(statusOf(refused), 429);
+        QCOMPARE(headerOf(refused, "Retry-After"), QByteArray("2"));
+        QVERIFY2(bodyOf(refused).contains("your account") && bodyOf(refused).contains("200 KB") &&
+                     bodyOf(refused).contains("2 seconds"),
+                 bodyOf(refused).constData());
+
+        RawConnection calm(server.port());
+        const QByteArray body = productBody(QStringLiteral("Calm"), 150 * 1024);
+        QVERIFY(calm.send(addProductHead(other, body.size()) + body));
+        QCOMPARE(statusOf(calm.readReply()), 200);
     }
 
     // What bodies on their way hold cannot be hoarded: a body declared far
@@ -316,7 +402,9 @@ private slots:
 
         RawConnection tooLarge(server.port());
         QVERIFY(tooLarge.send(addPartyHead(token, 250000)));
-        QCOMPARE(statusOf(tooLarge.readToEnd()), 413);
+        const QByteArray large = tooLarge.readToEnd();
+        QCOMPARE(statusOf(large), 413);
+        QVERIFY2(bodyOf(large).contains("at most 64 KB"), bodyOf(large).constData());
 
         std::vector<std::unique_ptr<Trickler>> held;
         for (int i = 0; i < perUser; ++i) {
@@ -333,7 +421,11 @@ private slots:
         const QByteArray refused = oneMore.readToEnd();
         QCOMPARE(statusOf(refused), 429);
         QCOMPARE(headerOf(refused, "Retry-After"), QByteArray("2"));
-        QVERIFY(bodyOf(refused).contains("your account"));
+        QVERIFY2(
+            bodyOf(refused).contains("your account") &&
+                bodyOf(refused).contains(QByteArray("at most ") + QByteArray::number(perUser)) &&
+                bodyOf(refused).contains("try again in 2 seconds"),
+            bodyOf(refused).constData());
 
         RawConnection fair(server.port());
         const QByteArray fairBody = partyBody(QStringLiteral("Fair"));
@@ -390,6 +482,101 @@ private slots:
         first.reset();
         QVERIFY(QTest::qWaitFor([&] { return server.server().bytesArriving() == 0; }, 30000));
         QVERIFY(server.addProduct(token, QStringLiteral("After"), 10, 1) > 0);
+    }
+
+    // A body's pace is told over its recent window, not since its head: one
+    // that brings most of itself at once and then stops is answered 408
+    // after a window, though on average since its head it came fast
+    // enough for minutes more; what it held is free again.
+    void aBodyThatStopsGivesItsRoomBack() {
+        TestServer server([](srv::ServerConfig& c) {
+            c.bodyGraceSeconds = 1;
+            c.minBodyBytesPerSecond = 100;
+            c.requestBodySeconds = 600;
+        });
+        const QString token = server.registerAndLogin(
+            QStringLiteral("Dev"), QStringLiteral("dev@example.in"), QStringLiteral("secret1"));
+        RawConnection stalled(server.port());
+        QVERIFY(stalled.send(addProductHead(token, 400 * 1024) + "{" + QByteArray(50 * 1024, ' ')));
+        const QByteArray reply = stalled.readToEnd();
+        QCOMPARE(statusOf(reply), 408);
+        QVERIFY2(bodyOf(reply).contains("100 bytes a second over every 1 second"),
+                 bodyOf(reply).constData());
+        QVERIFY(QTest::qWaitFor([&] { return server.server().bytesArriving() == 0; }, 30000));
+    }
+
+    // What bodies hold beyond their first 64 KB is bounded apart from the
+    // whole: a large body that would pass that share is answered 503 naming
+    // it, while a form-sized write still finds room in the rest.
+    void largeBodiesLeaveRoomForSmallOnes() {
+        TestServer server([](srv::ServerConfig& c) {
+            c.bodyBufferBytes = 300 * 1024;
+            c.largeBodyBufferBytes = 100 * 1024;
+            c.bodyGraceSeconds = 600;
+            c.minBodyBytesPerSecond = 1;
+            c.requestBodySeconds = 600;
+        });
+        QStringList tokens;
+        for (const char* who : {"ana", "ben", "cyr"})
+            tokens << server.registerAndLogin(QString::fromLatin1(who),
+                                              QStringLiteral("%1@example.in").arg(who),
+                                              QStringLiteral("secret1"));
+        const qsizetype declared = 400 * 1024;
+        const QByteArray part = "{" + QByteArray(150 * 1024, ' ');
+        RawConnection first(server.port());
+        QVERIFY(first.send(addProductHead(tokens[0], declared) + part));
+        QVERIFY(
+            QTest::qWaitFor([&] { return server.server().bytesArriving() >= part.size(); }, 30000));
+        RawConnection second(server.port());
+        QVERIFY(second.send(addProductHead(tokens[1], declared) + part));
+        const QByteArray refused = second.readToEnd();
+        QCOMPARE(statusOf(refused), 503);
+        QCOMPARE(headerOf(refused, "Retry-After"), QByteArray("2"));
+        QVERIFY2(bodyOf(refused).contains("large requests") && bodyOf(refused).contains("100 KB"),
+                 bodyOf(refused).constData());
+
+        RawConnection small(server.port());
+        const QByteArray body = partyBody(QStringLiteral("Small"), 2000);
+        QVERIFY(small.send(addPartyHead(tokens[2], body.size()) + body));
+        QCOMPARE(statusOf(small.readReply()), 200);
+    }
+
+    // Sign-ins read their bodies into bytes of their own: with nearly every
+    // byte signed-in bodies may hold taken, a sign-in of a few KB is still
+    // answered.
+    void signInsHaveBytesOfTheirOwn() {
+        TestServer server([](srv::ServerConfig& c) {
+            c.bodyBufferBytes = 100 * 1024;
+            c.bodyGraceSeconds = 600;
+            c.minBodyBytesPerSecond = 1;
+            c.requestBodySeconds = 600;
+        });
+        const QString token = server.registerAndLogin(
+            QStringLiteral("Gia"), QStringLiteral("gia@example.in"), QStringLiteral("secret1"));
+        RawConnection full(server.port());
+        QVERIFY(full.send(addProductHead(token, 400 * 1024) + "{" + QByteArray(99 * 1024, ' ')));
+        QVERIFY(
+            QTest::qWaitFor([&] { return server.server().bytesArriving() >= 99 * 1024; }, 30000));
+        const QByteArray login =
+            "{" + QByteArray(2000, ' ') + R"("email":"gia@example.in","password":"secret1"})";
+        RawConnection signIn(server.port());
+        QVERIFY(signIn.send(head("POST /erp/api/auth.php?action=login",
+                                 {"Content-Type: application/json",
+                                  "Content-Length: " + QByteArray::number(login.size())}) +
+                            login));
+        QCOMPARE(statusOf(signIn.readReply()), 200);
+    }
+
+    // A refused body is not kept while what its client still sends is
+    // dropped: the connection lets go of what it read at once.
+    void aRefusedBodyIsNotKept() {
+        int pair[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        srv::transport_detail::Connection c(pair[0], QStringLiteral("127.0.0.1").toStdString());
+        c.buffer.assign(4 * 1024 * 1024, ' ');
+        c.startDraining(std::chrono::seconds(60));
+        QCOMPARE(c.buffer.capacity() < 1024, true);
+        ::close(pair[1]);
     }
 
     // With the only place taken by a whole request waiting for the write
@@ -567,6 +754,9 @@ private slots:
         const QByteArray tooMany = rawPost("auth.php?action=forgot_password", reset);
         QCOMPARE(statusOf(tooMany), 429);
         QCOMPARE(headerOf(tooMany, "Retry-After"), QByteArray("3000"));
+        QVERIFY2(bodyOf(tooMany).contains("at most 5 an hour") &&
+                     bodyOf(tooMany).contains("try again in 50 minutes"),
+                 bodyOf(tooMany).constData());
     }
 
     // The listening socket queues 1,024 connections, as the system shows it.

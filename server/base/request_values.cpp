@@ -3,6 +3,7 @@
 #include "base/reply.h"
 #include "core/models/json_fields.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -145,6 +146,10 @@ qsizetype RequestValues::maxLength(const QString& key) {
 
 Money RequestValues::largestFigure() {
     return kLargestFigure;
+}
+
+bool RequestValues::isDate(const QString& text) {
+    return text.size() == 10 && QDate::fromString(text, Qt::ISODate).isValid();
 }
 
 std::optional<qint64> RequestValues::nonNegativePaise(const QJsonValue& value,

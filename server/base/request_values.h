@@ -38,6 +38,8 @@ public:
     // The largest figure any amount, rate or quantity may have, either
     // way of zero: ₹10,000 crore.
     static Money largestFigure();
+    // A day as every form takes one: YYYY-MM-DD, a day of the calendar.
+    static bool isDate(const QString& text);
 
     // An amount that may not be below zero, checked as sent (−0.001 is
     // refused, not rounded to 0 first), then in whole paise.

@@ -10,6 +10,7 @@
 // - save_einvoice / save_ewaybill: the numbers the portals issued, onto the
 //   invoice named by `id` (never by anything in a pasted reply).
 
+#include "base/portal_moments.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
@@ -701,15 +702,12 @@ QString portalDateTime(const QJsonObject& body, const QString& portalKey, const 
     const QString t = v.toString().trimmed();
     if (t.isEmpty())
         return t;
-    for (const QString& form : forms) {
-        const QDateTime when = QDateTime::fromString(t, form);
-        if (when.isValid() && when.date().year() >= 2000 && when.date().year() <= 2999) {
-            if (earliest.isValid() && when.date() < earliest)
-                throw ApiError(422, tooEarly.arg(earliest.toString(QStringLiteral("dd/MM/yyyy"))));
-            return t;
-        }
-    }
-    throw ApiError(422, invalid);
+    const std::optional<QDate> day = portal_moments::dayOf(t, forms);
+    if (!day)
+        throw ApiError(422, invalid);
+    if (earliest.isValid() && *day < earliest)
+        throw ApiError(422, tooEarly.arg(earliest.toString(QStringLiteral("dd/MM/yyyy"))));
+    return t;
 }
 
 // The signed QR code: a signed token of printable ASCII (no blanks or
@@ -747,8 +745,7 @@ Reply saveEinvoice(ActionContext& ctx) {
                                            "the IRP issued it"));
     const QString ackNo = ackNumber(ctx.body);
     const QString ackDate = portalDateTime(
-        ctx.body, QStringLiteral("AckDt"), QStringLiteral("ack_date"),
-        {QStringLiteral("yyyy-MM-dd HH:mm:ss")},
+        ctx.body, QStringLiteral("AckDt"), QStringLiteral("ack_date"), portal_moments::ackDate(),
         QStringLiteral("The Ack date must be a date and time such as 2026-03-07 10:15:00"),
         invoice.date, QStringLiteral("The Ack date cannot be before the invoice's date (%1)"));
     const QString signedQr = signedQrCode(ctx.body);
@@ -768,8 +765,7 @@ Reply saveEwaybill(ActionContext& ctx) {
     // The day typed from the printed bill, or the portal's date and time.
     const QString validUpto = portalDateTime(
         ctx.body, QStringLiteral("valid_upto"), QStringLiteral("valid_upto"),
-        {QStringLiteral("dd/MM/yyyy"), QStringLiteral("dd/MM/yyyy hh:mm:ss AP"),
-         QStringLiteral("dd/MM/yyyy HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm:ss")},
+        portal_moments::validUpto(),
         QStringLiteral("Valid up to must be a date (DD/MM/YYYY), or the portal's date and time"),
         invoice.date, QStringLiteral("Valid up to cannot be before the invoice's date (%1)"));
     ctx.db().execute(QStringLiteral("UPDATE sales_invoices SET ewb_no = ?, valid_upto = ?, "

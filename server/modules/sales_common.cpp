@@ -35,10 +35,9 @@ QString isoDate(const QJsonValue& value, const QString& fallback, const QString&
     const QString t = value.toString().trimmed();
     if (t.isEmpty())
         return fallback;
-    const QDate d = QDate::fromString(t, Qt::ISODate);
-    if (t.size() != 10 || !d.isValid())
+    if (!RequestValues::isDate(t))
         throw ApiError(422, invalidMessage);
-    return ::isoDate(d);
+    return ::isoDate(QDate::fromString(t, Qt::ISODate));
 }
 
 QString today(const ActionContext& ctx) {
@@ -439,14 +438,30 @@ ApiError lineRefusal(qsizetype index, const QString& message, int status) {
 
 namespace {
 
-// A line's quantity: none when the line leaves it out (one is meant);
-// refused when it is there but empty (null or blank), never taken for one.
-std::optional<Money> lineQuantity(const QJsonObject& item) {
-    const QString invalid = QStringLiteral("Quantity must be a number");
-    const QJsonValue value = item.value(QStringLiteral("quantity"));
-    if (item.contains(QStringLiteral("quantity")) && !RequestValues::money(value, invalid))
+// A figure of a line: none when the line leaves it out (the form's
+// default is meant: one of a quantity, 0 of a price or rate); refused when
+// it is there but empty (null or blank), never taken for that default.
+std::optional<Money> lineFigure(const QJsonObject& item, const QString& key,
+                                const QString& invalid) {
+    const std::optional<Money> figure = RequestValues::money(item.value(key), invalid);
+    if (!figure && item.contains(key))
         throw ApiError(422, invalid);
-    return RequestValues::money(value, invalid);
+    return figure;
+}
+
+std::optional<Money> lineQuantity(const QJsonObject& item) {
+    return lineFigure(item, QStringLiteral("quantity"),
+                      QStringLiteral("Quantity must be a number"));
+}
+
+Money linePrice(const QJsonObject& item) {
+    return lineFigure(item, QStringLiteral("price"), QStringLiteral("Price must be a number"))
+        .value_or(Money());
+}
+
+Money lineGstRate(const QJsonObject& item) {
+    return lineFigure(item, QStringLiteral("gst_rate"), QStringLiteral("GST rate must be a number"))
+        .value_or(Money());
 }
 
 }  // namespace
@@ -466,12 +481,8 @@ void checkLineFigures(const Money& quantity, const Money& price, const Money& di
 LineFigures plainFigures(const QJsonObject& item) {
     LineFigures f;
     f.quantity = lineQuantity(item).value_or(Money(1));
-    f.price = RequestValues::money(item.value(QStringLiteral("price")),
-                                   QStringLiteral("Price must be a number"))
-                  .value_or(Money());
-    f.gstRate = RequestValues::money(item.value(QStringLiteral("gst_rate")),
-                                     QStringLiteral("GST rate must be a number"))
-                    .value_or(Money());
+    f.price = linePrice(item);
+    f.gstRate = lineGstRate(item);
     checkLineFigures(f.quantity, f.price, Money(), f.gstRate);
     return f;
 }
@@ -483,16 +494,12 @@ StockedFigures stockedFigures(const QJsonObject& item, bool withDiscount) {
                                             QStringLiteral("Quantity must be a number"));
     f.qtyDisplay = shown.value_or(quantity.value_or(Money(1)));
     f.quantity = quantity.value_or(f.qtyDisplay);
-    f.price = RequestValues::money(item.value(QStringLiteral("price")),
-                                   QStringLiteral("Price must be a number"))
-                  .value_or(Money());
+    f.price = linePrice(item);
     if (withDiscount)
         f.discount = RequestValues::money(item.value(QStringLiteral("discount")),
                                           QStringLiteral("Discount must be a number"))
                          .value_or(Money());
-    f.gstRate = RequestValues::money(item.value(QStringLiteral("gst_rate")),
-                                     QStringLiteral("GST rate must be a number"))
-                    .value_or(Money());
+    f.gstRate = lineGstRate(item);
     checkLineFigures(f.qtyDisplay, f.price, f.discount, f.gstRate);
     if (!f.quantity.isPositive())
         throw ApiError(422, QStringLiteral("Quantity must be more than 0"));

@@ -1,6 +1,7 @@
 #include "store/business_restore.h"
 
 #include "base/reply.h"
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "store/backup_file.h"
 #include "store/backup_references.h"
@@ -322,12 +323,52 @@ std::optional<qint64> mapped(const ColumnRole& role, const QJsonObject& row, con
     return role.column.notNull ? std::optional<qint64>(0) : std::nullopt;
 }
 
+// A row the schema refuses as it goes in, in the words of every other
+// refusal: its table, its place and id, and the column SQLite names (NOT
+// NULL, UNIQUE: "table.column"; CHECK: its expression). Rules of
+// RestoredValues keep these from happening; this names what they miss.
+[[noreturn]] void refusedBySchema(const SqliteError& e, const QString& table,
+                                  const QList<ColumnRole>& roles, qint64 rowNumber,
+                                  const QJsonValue& rowId) {
+    if ((e.code() & 0xff) != SQLITE_CONSTRAINT)
+        throw;
+    qWarning("Restore refused: %s", e.what());
+    const QString words = QString::fromUtf8(e.what());
+    const qsizetype named = words.indexOf(QLatin1String("failed: "));
+    QStringList columns;
+    for (const ColumnRole& r : roles) {
+        if (r.role == ColumnRole::Business || named < 0)
+            continue;
+        const QRegularExpression word(
+            QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(r.column.name)));
+        if (word.match(words, named).hasMatch())
+            columns << r.column.name;
+    }
+    QString why = QStringLiteral("does not fit this business's data");
+    switch (e.code()) {
+        case SQLITE_CONSTRAINT_NOTNULL:
+            why = QStringLiteral("must have a value");
+            break;
+        case SQLITE_CONSTRAINT_UNIQUE:
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+            why = columns.size() > 1 ? QStringLiteral("are the same as another row's")
+                                     : QStringLiteral("is the same as another row's");
+            break;
+        case SQLITE_CONSTRAINT_CHECK:
+            why = QStringLiteral("is not a value it may hold");
+            break;
+        default:
+            break;
+    }
+    RestoredValues::refuse(table, columns.join(QStringLiteral(" and ")), rowNumber, rowId, why);
+}
+
 // The file's rows of one table, each under a new id (base + 1, base + 2, …
 // in the file's order) with its references given the new ids of the rows
 // they name; the new ids are noted in `ids` when other tables point here.
 qint64 insertRows(SqliteDb& db, Statements& statements, const QString& table, BackupFile& backup,
-                  qint64 businessId, Ticker& ticker, const BackupReferences& refs, IdMap& ids,
-                  qint64 base, bool noteIds) {
+                  qint64 businessId, Ticker& ticker, const BackupReferences& refs,
+                  const RestoredValues& values, IdMap& ids, qint64 base, bool noteIds) {
     const QList<ColumnRole> roles = rolesOf(db, table, refs);
     if (noteIds)
         ids.reserve(table, backup.rowCount(table));
@@ -370,12 +411,16 @@ qint64 insertRows(SqliteDb& db, Statements& statements, const QString& table, Ba
                     sqlite3_bind_null(s, i + 1);
             } else {
                 const QJsonValue value = row.value(r.column.name);
-                RestoredValues::check(table, r.column.name, r.column.type, value, inserted + 1,
-                                      row.value(refs.ownId(table)));
+                values.check(table, r.column.name, value, inserted + 1,
+                             row.value(refs.ownId(table)));
                 bind(s, i + 1, value, r.column, table);
             }
         }
-        statements.run(s);
+        try {
+            statements.run(s);
+        } catch (const SqliteError& e) {
+            refusedBySchema(e, table, roles, inserted + 1, row.value(refs.ownId(table)));
+        }
         ++inserted;
     });
     if (noteIds && !ids.seal(table))
@@ -533,8 +578,7 @@ QString BusinessRestore::lockOf(const BackupFile& backup) {
     if (value.isUndefined() || value.isNull())
         return {};
     const QString text = value.toString();
-    if (!value.isString() ||
-        (!text.isEmpty() && (text.size() != 10 || !QDate::fromString(text, Qt::ISODate).isValid())))
+    if (!value.isString() || (!text.isEmpty() && !RequestValues::isDate(text)))
         throw ApiError(422, QStringLiteral("The backup is damaged: its books lock is not a "
                                            "date."));
     return text;
@@ -554,6 +598,12 @@ QStringList BusinessRestore::tablesRead(SqliteDb& db) {
     if (!unknown.isEmpty())
         throw std::logic_error("a restore does not know what these columns name: " +
                                unknown.join(QStringLiteral(", ")).toStdString());
+    const QStringList unruled = RestoredValues(db, refs).unknownColumns(names);
+    if (!unruled.isEmpty())
+        throw std::logic_error(
+            "a restore does not know what these columns take "
+            "(store/restored_values.cpp): " +
+            unruled.join(QStringLiteral(", ")).toStdString());
     return refs.loadOrder(names);
 }
 
@@ -601,6 +651,7 @@ BusinessRestore::Counts restoreAll(SqliteDb& db, qint64 businessId, BackupFile& 
         order << t.name;
     }
     const BackupReferences refs(db);
+    const RestoredValues values(db, refs);
     order = refs.loadOrder(order);
     const QStringList copied = BusinessRestore::tablesRead(db);
     qint64 total = 0;
@@ -637,7 +688,7 @@ BusinessRestore::Counts restoreAll(SqliteDb& db, qint64 businessId, BackupFile& 
             if (!refs.ownId(table).isEmpty() && !bases.contains(table))
                 throw std::logic_error("no ids were set aside for " + table.toStdString());
             const qint64 n = insertRows(db, statements, table, backup, businessId, ticker, refs,
-                                        ids, bases.value(table), pointedAt.contains(table));
+                                        values, ids, bases.value(table), pointedAt.contains(table));
             counts.byTable.insert(table, n);
             counts.rows += n;
             ++counts.tables;

@@ -82,6 +82,16 @@ private slots:
             << "gstr3b"
             << "itc_carried_forward"
             << "634.5" << 30 << "Net Tax Payable,0.0";
+        // Each amount as the number it reads, not cut to the paisa.
+        QTest::newRow("beyond the paisa") << "gstr1"
+                                          << "b2b_igst"
+                                          << "1234.567" << 7 << "B2B IGST,1234.567";
+        QTest::newRow("below a millionth: exponent") << "gstr1"
+                                                     << "cdn_value"
+                                                     << "1e-7" << 16 << "Credit Note Value,1e-7";
+        QTest::newRow("1e21 and above: exponent") << "gstr3b"
+                                                  << "output_gst"
+                                                  << "1e21" << 28 << "Output GST,1e+21";
         QTest::newRow("count as text") << "gstr1"
                                        << "b2b_count"
                                        << "\"12\"" << 5 << "B2B Invoices,12";
@@ -140,10 +150,15 @@ private slots:
     // The file is the server's object as sent: member order, whole numbers
     // as integers, fractions in their shortest form with ".0" when whole.
     void gstr1KeepsTheServersText() {
-        const QByteArray reply = R"({"success": true, "warnings": [],
-            "json": {"gstin": "27AAPFU0939F1ZV", "fp": "032025", "zeta": 1000,
-                     "alpha": 1000.00, "b2b": [{"ctin": "X", "inv": []}], "hsn": {},
-                     "big": 12345678901234567890, "txt": "a\"b\\c\n\u0001 ₹ 😀"}})";
+        // Plain literals: written as one raw string over lines, with an
+        // escaped quote in it, the reply threw moc off and every test below
+        // this one went unseen.
+        const QByteArray reply =
+            "{\"success\": true, \"warnings\": [],"
+            " \"json\": {\"gstin\": \"27AAPFU0939F1ZV\", \"fp\": \"032025\", \"zeta\": 1000,"
+            " \"alpha\": 1000.00, \"b2b\": [{\"ctin\": \"X\", \"inv\": []}], \"hsn\": {},"
+            " \"big\": 12345678901234567890,"
+            " \"txt\": \"a\\\"b\\\\c\\n\\u0001 \xE2\x82\xB9 \xF0\x9F\x98\x80\"}}";
         const gst_returns::Gstr1File file = gst_returns::readGstr1Reply(reply);
         QCOMPARE(file.warnings, QStringList());
         QCOMPARE(file.fileName(), QStringLiteral("GSTR1_27AAPFU0939F1ZV_032025.json"));
@@ -184,8 +199,10 @@ private slots:
         const gst_returns::Gstr1File warned = gst_returns::readGstr1Reply(
             R"({"json": {}, "warnings": ["Invoice A: bad", 3, "Invoice B: worse"]})");
         QCOMPARE(warned.warnings, (QStringList{"Invoice A: bad", "3", "Invoice B: worse"}));
+        // A null is not missing: no object, no list.
         for (const char* bad : {"not json", "[]", R"({"json": []})", R"({"json": "x"})",
-                                R"({"warnings": {}})", R"({"json": {"a": 1e999}})"}) {
+                                R"({"json": null})", R"({"warnings": {}})",
+                                R"({"json": {}, "warnings": null})", R"({"json": {"a": 1e999}})"}) {
             QVERIFY_THROWS_EXCEPTION(ParseError, gst_returns::readGstr1Reply(bad));
         }
     }

@@ -298,8 +298,10 @@ private slots:
         QCOMPARE(test::runningFiguresDrift(db, business), QStringList());
     }
 
-    // A line's refusal names its line, among 5,000; a quantity sent empty is
-    // refused, not taken for one (it once was: "quantity": null saved 1).
+    // A line's refusal names its line, among 5,000; a quantity, price or GST
+    // rate sent empty is refused, not taken for its default (they once were:
+    // "quantity": null saved 1, "price": null an invoice of 0, "gst_rate":
+    // null 50 for 59).
     void aLineIsReadOrRefusedByItsNumber_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("line");  // from 1: the line changed
@@ -315,6 +317,13 @@ private slots:
             << bill << 2 << "quantity" << QJsonValue(" ") << "Line 2: Quantity must be a number";
         QTest::newRow("a null quantity on a quotation")
             << quotation << 3 << "quantity" << QJsonValue() << "Line 3: Quantity must be a number";
+        QTest::newRow("a null price")
+            << invoice << 1 << "price" << QJsonValue() << "Line 1: Price must be a number";
+        QTest::newRow("a null GST rate on a bill")
+            << bill << 2 << "gst_rate" << QJsonValue() << "Line 2: GST rate must be a number";
+        QTest::newRow("a blank GST rate on a quotation")
+            << quotation << 3 << "gst_rate" << QJsonValue("")
+            << "Line 3: GST rate must be a number";
         QTest::newRow("a price in words on line 4,321 of 5,000")
             << invoice << 4321 << "price" << QJsonValue("forty")
             << "Line 4321: Price must be a number";
@@ -323,6 +332,8 @@ private slots:
             << "Line 5000: Product not found (id=999999)";
         QTest::newRow("no quantity at all is one")
             << invoice << 2 << "quantity" << QJsonValue(QJsonValue::Undefined) << "";
+        QTest::newRow("no GST rate at all is none")
+            << bill << 1 << "gst_rate" << QJsonValue(QJsonValue::Undefined) << "";
     }
     void aLineIsReadOrRefusedByItsNumber() {
         QFETCH(QString, path);

@@ -255,6 +255,130 @@ private:
         return rows.size() == total ? rows : QList<QJsonObject>();
     }
 
+    // A shop with a row in every table whose columns the forms fill with a
+    // date, a kind or a status, and its backup; made once.
+    Shop m_full;
+    QJsonObject m_fullBackup;
+    const Shop& fullShop() {
+        if (m_full.id != 0)
+            return m_full;
+        Shop s = stockedShop();
+        const auto post = [&](const char* path, const QJsonObject& body) {
+            const HttpResult r = m_server.post(QLatin1String(path), body, s.token);
+            if (r.status != 200)
+                qWarning("%s: %s", path, r.body.constData());
+            return r.json;
+        };
+        const qint64 vendor = m_server.addParty(s.token, QStringLiteral("vendor"), "Kiran Mills");
+        const QJsonArray items{QJsonObject{{"product_id", QString::number(s.product)},
+                                           {"quantity", "2"},
+                                           {"price", "100"},
+                                           {"gst_rate", "18"}}};
+        const QJsonObject sale{
+            {"customer_id", QString::number(s.customer)}, {"date", "2026-04-02"}, {"items", items}};
+        QJsonObject invoice = sale;
+        invoice.insert("due_date", "2026-05-02");
+        invoice.insert("payment_mode", "Credit");
+        const qint64 invoiceId = post("/sales.php?action=create_invoice", invoice)
+                                     .value("invoice")
+                                     .toObject()
+                                     .value("id")
+                                     .toInteger();
+        post("/sales.php?action=record_payment", {{"invoice_id", QString::number(invoiceId)},
+                                                  {"amount", "50"},
+                                                  {"mode", "Cash"},
+                                                  {"payment_date", "2026-04-03"}});
+        post("/sales.php?action=create_credit_note", {{"customer_id", QString::number(s.customer)},
+                                                      {"date", "2026-04-04"},
+                                                      {"amount", "25"}});
+        QJsonObject quotation = sale;
+        quotation.insert("valid_until", "2026-04-30");
+        post("/sales.php?action=create_quotation", quotation);
+        QJsonObject order = sale;
+        order.insert("delivery_date", "2026-04-20");
+        post("/sales.php?action=create_order", order);
+        post("/sales.php?action=create_delivery_challan",
+             {{"customer_id", QString::number(s.customer)}, {"date", "2026-04-05"}});
+        const QJsonObject bill{{"vendor_id", QString::number(vendor)},
+                               {"date", "2026-04-02"},
+                               {"due_date", "2026-05-02"},
+                               {"payment_mode", "Credit"},
+                               {"items", items}};
+        const qint64 billId = post("/purchase.php?action=create_invoice", bill)
+                                  .value("invoice")
+                                  .toObject()
+                                  .value("id")
+                                  .toInteger();
+        post("/purchase.php?action=record_payment", {{"invoice_id", billId},
+                                                     {"amount", "5"},
+                                                     {"mode", "Cash"},
+                                                     {"payment_date", "2026-04-03"}});
+        post("/purchase.php?action=create_debit_note",
+             {{"vendor_id", QString::number(vendor)}, {"date", "2026-04-04"}, {"amount", "20"}});
+        QJsonObject purchaseOrder = bill;
+        purchaseOrder.insert("delivery_date", "2026-04-25");
+        post("/purchase.php?action=create_purchase_order", purchaseOrder);
+        post("/purchase.php?action=add_expense", {{"amount", "150"},
+                                                  {"category", "Rent"},
+                                                  {"payment_mode", "Cash"},
+                                                  {"date", "2026-04-06"}});
+        post("/accounting.php?action=add_payment", {{"type", "receipt"},
+                                                    {"party_id", s.customer},
+                                                    {"party_type", "customer"},
+                                                    {"party_name", "Asha Traders"},
+                                                    {"amount", 30},
+                                                    {"payment_mode", "Cash"},
+                                                    {"date", "2026-04-07"}});
+        const auto account = [&](const char* name, const char* type) {
+            return post("/accounting.php?action=create_account", {{"name", name}, {"type", type}})
+                .value("id")
+                .toInteger();
+        };
+        const qint64 rent = account("Shop Rent", "EXPENSE");
+        const qint64 capital = account("Capital A", "EQUITY");
+        post("/accounting.php?action=create_journal_entry",
+             {{"date", "2026-04-08"},
+              {"narration", "Rent"},
+              {"lines",
+               QJsonArray{
+                   QJsonObject{{"account_id", rent}, {"entry_type", "DEBIT"}, {"amount", 500}},
+                   QJsonObject{
+                       {"account_id", capital}, {"entry_type", "CREDIT"}, {"amount", 500}}}}});
+        post("/inventory.php?action=adjust_stock",
+             {{"product_id", s.product}, {"quantity", "1"}, {"type", "add"}});
+        post("/business_tools.php?action=save_godown", {{"name", "Back room"}});
+        const QJsonArray godowns =
+            m_server.get(QStringLiteral("/business_tools.php?action=godowns"), s.token)
+                .json.value("data")
+                .toArray();
+        post("/business_tools.php?action=transfer_stock",
+             {{"product_id", s.product},
+              {"from_godown_id", godowns.first().toObject().value("id")},
+              {"to_godown_id", godowns.last().toObject().value("id")},
+              {"quantity", "1"}});
+        post("/cheques.php?action=add", {{"type", "received"},
+                                         {"party_name", "Asha Traders"},
+                                         {"party_id", s.customer},
+                                         {"cheque_no", "100200"},
+                                         {"amount", "300"},
+                                         {"cheque_date", "2026-04-09"}});
+        post("/business_plus.php?action=save_fixed_asset", {{"name", "Van"},
+                                                            {"purchase_date", "2026-04-01"},
+                                                            {"cost", "10000"},
+                                                            {"paid_from", "Bank"},
+                                                            {"depreciation_method", "WDV"},
+                                                            {"depreciation_rate", 15}});
+        QJsonObject recurring = invoice;
+        recurring.insert("title", "Rent");
+        recurring.insert("frequency", "monthly");
+        recurring.insert("next_date", "2026-07-01");
+        recurring.insert("end_date", "2027-03-31");
+        post("/recurring.php?action=create", recurring);
+        m_fullBackup = m_server.get(kBackup, s.token).json.value("backup").toObject();
+        m_full = s;
+        return m_full;
+    }
+
     qint64 addExpense(const Shop& shop, const char* amount) {
         return m_server
             .post(QStringLiteral("/purchase.php?action=add_expense"),
@@ -573,6 +697,133 @@ private slots:
                          .arg(row.value("id").toInteger())
                          .arg(column) +
                      message);
+        QCOMPARE(picture(shop.id), before);
+    }
+
+    // A backup takes only what the forms take, column by column: a date
+    // that is no date ("abc", 1e308) in any date column, a kind or status no
+    // form offers, money paid "on Credit" or of nothing, nothing where a
+    // line's price or rate must be. Each is refused in words naming the table,
+    // the row and the column, and nothing is stored; each was once restored
+    // (a date "abc" left the books disagreeing) or refused without its
+    // column ("does not fit this business's data").
+    void valuesNoFormOffersAreRefused_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("why");  // the refusal's words after the column's name
+        const QString date = QStringLiteral("must be a date (YYYY-MM-DD)");
+        const char* const dates[][2] = {
+            {"sales_invoices", "date"},
+            {"sales_invoices", "due_date"},
+            {"invoice_payments", "date"},
+            {"credit_notes", "date"},
+            {"quotations", "date"},
+            {"quotations", "valid_until"},
+            {"sales_orders", "date"},
+            {"sales_orders", "delivery_date"},
+            {"delivery_challans", "date"},
+            {"purchase_bills", "date"},
+            {"purchase_bills", "due_date"},
+            {"purchase_bill_items", "expiry_date"},
+            {"vendor_payments", "date"},
+            {"debit_notes", "date"},
+            {"purchase_orders", "date"},
+            {"purchase_orders", "delivery_date"},
+            {"expenses", "date"},
+            {"payments", "date"},
+            {"journal_entries", "date"},
+            {"stock_moves", "date"},
+            {"stock_transfers", "date"},
+            {"cheques", "cheque_date"},
+            {"cheques", "clearance_date"},
+            {"fixed_assets", "purchase_date"},
+            {"fixed_assets", "disposed_date"},
+            {"recurring_templates", "start_date"},
+            {"recurring_templates", "next_date"},
+            {"recurring_templates", "end_date"},
+        };
+        for (const auto& [table, column] : dates) {
+            for (const QJsonValue& value : {QJsonValue("abc"), QJsonValue(1e308)})
+                QTest::addRow("%s.%s %s", table, column, value.isString() ? "abc" : "1e308")
+                    << table << column << value << date;
+        }
+        QTest::newRow("a moment that is none") << "sales_invoices"
+                                               << "created_at" << QJsonValue("abc")
+                                               << "must be a date and time (YYYY-MM-DDTHH:MM:SSZ)";
+        QTest::newRow("an acknowledgement date the portal never writes")
+            << "sales_invoices"
+            << "ack_date" << QJsonValue("31-31-2026")
+            << "must be a date and time as the GST portal writes it (yyyy-MM-dd HH:mm:ss)";
+        const QString unknown = QStringLiteral("is \"unknown\", not one of ");
+        const char* const kinds[][2] = {
+            {"sales_invoices", "invoice_type"},
+            {"parties", "type"},
+            {"parties", "price_level"},
+            {"vendor_payments", "kind"},
+            {"payments", "direction"},
+            {"purchase_orders", "status"},
+            {"delivery_challans", "status"},
+            {"journal_entries", "source"},
+            {"journal_entries", "cash_activity"},
+            {"journal_lines", "entry_type"},
+            {"ledger_accounts", "account_type"},
+            {"stock_moves", "kind"},
+            {"cheques", "type"},
+            {"cheques", "status"},
+            {"fixed_assets", "paid_from"},
+            {"fixed_assets", "depreciation_method"},
+            {"recurring_templates", "frequency"},
+        };
+        for (const auto& [table, column] : kinds)
+            QTest::addRow("%s.%s unknown", table, column)
+                << table << column << QJsonValue("unknown") << unknown;
+        QTest::newRow("a payment on credit")
+            << "invoice_payments"
+            << "mode" << QJsonValue("Credit") << "cannot be Credit: the money was received or paid";
+        QTest::newRow("a chart head no posting knows")
+            << "ledger_accounts"
+            << "system_key" << QJsonValue("unknown") << unknown;
+        const char* const amounts[][2] = {{"cheques", "amount_paise"},
+                                          {"invoice_payments", "amount_paise"},
+                                          {"vendor_payments", "amount_paise"},
+                                          {"payments", "amount_paise"},
+                                          {"expenses", "amount_paise"}};
+        for (const auto& [table, column] : amounts) {
+            for (const int paise : {0, -100})
+                QTest::addRow("%s.%s %d", table, column, paise)
+                    << table << column << QJsonValue(paise) << "must be more than 0";
+        }
+        for (const char* column : {"price_micro", "gst_rate_micro", "quantity_micro"})
+            QTest::addRow("a line's %s null", column)
+                << "sales_invoice_items" << column << QJsonValue() << "must have a value";
+    }
+    void valuesNoFormOffersAreRefused() {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, why);
+        const Shop& shop = fullShop();
+        QJsonObject file = m_fullBackup;
+        QJsonObject tables = file.value(QStringLiteral("tables")).toObject();
+        QJsonArray rows = tables.value(table).toArray();
+        QVERIFY2(!rows.isEmpty(), qPrintable(table));
+        QJsonObject row = rows.first().toObject();
+        QVERIFY2(row.contains(column), qPrintable(column));
+        row.insert(column, value);
+        rows.replace(0, row);
+        tables.insert(table, rows);
+        file.insert(QStringLiteral("tables"), tables);
+        const QString before = picture(shop.id);
+        const HttpResult r = m_server.post(kRestore, {{"backup", file}}, shop.token);
+        QCOMPARE(r.status, 422);
+        const QString named =
+            QStringLiteral("The backup cannot be restored: row 1 of %1 (id %2), %3 ")
+                .arg(table)
+                .arg(row.value("id").toInteger())
+                .arg(column);
+        const QString message = r.json.value("message").toString();
+        QVERIFY2(message.startsWith(named + why), qPrintable(message));
         QCOMPARE(picture(shop.id), before);
     }
 

@@ -67,11 +67,14 @@ QList<RateRow> rateRows(const Gstr1Figures& gstr1) {
 }
 
 QByteArray reportCsv(const GstReturnFigures& f) {
-    const auto number = [](const Money& m) {
-        return ExportFormat::numberText(m.toDouble());
-    };
     const Gstr1Figures& a = f.gstr1;
     const Gstr3bFigures& b = f.gstr3b;
+    const auto one = [&](const char* key) {
+        return ExportFormat::numberText(amount(a.sent, key));
+    };
+    const auto three = [&](const char* key) {
+        return ExportFormat::numberText(amount(b.sent, key));
+    };
     const QStringList lines{
         QStringLiteral("Veltrona ERP - GST Report - %1 %2")
             .arg(monthAbbreviation(f.month))
@@ -80,31 +83,31 @@ QByteArray reportCsv(const GstReturnFigures& f) {
         QStringLiteral("GSTR-1 (Outward Supplies)"),
         QStringLiteral("Section,Value"),
         QStringLiteral("B2B Invoices,") + a.b2bCount,
-        QStringLiteral("B2B Taxable Amount,") + number(a.b2bTaxable),
-        QStringLiteral("B2B IGST,") + number(a.b2bIgst),
-        QStringLiteral("B2B CGST,") + number(a.b2bCgst),
-        QStringLiteral("B2B SGST,") + number(a.b2bSgst),
+        QStringLiteral("B2B Taxable Amount,") + one("b2b_taxable"),
+        QStringLiteral("B2B IGST,") + one("b2b_igst"),
+        QStringLiteral("B2B CGST,") + one("b2b_cgst"),
+        QStringLiteral("B2B SGST,") + one("b2b_sgst"),
         QStringLiteral("B2C Invoices,") + a.b2cCount,
         QStringLiteral("B2C Large Invoices (B2CL),") + a.b2clCount,
-        QStringLiteral("B2C Taxable Amount,") + number(a.b2cTaxable),
-        QStringLiteral("B2C Total GST,") + number(a.b2cGst),
-        QStringLiteral("Nil Rated Supplies,") + number(a.nilRated),
+        QStringLiteral("B2C Taxable Amount,") + one("b2c_taxable"),
+        QStringLiteral("B2C Total GST,") + one("b2c_gst"),
+        QStringLiteral("Nil Rated Supplies,") + one("nil"),
         QStringLiteral("Credit Notes,") + a.cdnCount,
-        QStringLiteral("Credit Note Value,") + number(a.cdnValue),
+        QStringLiteral("Credit Note Value,") + one("cdn_value"),
         QString(),
         QStringLiteral("GSTR-3B (Summary)"),
         QStringLiteral("Section,Value"),
-        QStringLiteral("Outward Taxable Value,") + number(b.outwardTaxable),
-        QStringLiteral("Outward IGST,") + number(b.outwardIgst),
-        QStringLiteral("Outward CGST,") + number(b.outwardCgst),
-        QStringLiteral("Outward SGST,") + number(b.outwardSgst),
-        QStringLiteral("Inward Taxable Value,") + number(b.inwardTaxable),
-        QStringLiteral("ITC IGST,") + number(b.itcIgst),
-        QStringLiteral("ITC CGST,") + number(b.itcCgst),
-        QStringLiteral("ITC SGST,") + number(b.itcSgst),
-        QStringLiteral("Output GST,") + number(b.outputGst),
-        QStringLiteral("Total ITC,") + number(b.totalItc),
-        QStringLiteral("Net Tax Payable,") + number(b.netTax),
+        QStringLiteral("Outward Taxable Value,") + three("outward_taxable"),
+        QStringLiteral("Outward IGST,") + three("outward_igst"),
+        QStringLiteral("Outward CGST,") + three("outward_cgst"),
+        QStringLiteral("Outward SGST,") + three("outward_sgst"),
+        QStringLiteral("Inward Taxable Value,") + three("inward_taxable"),
+        QStringLiteral("ITC IGST,") + three("itc_igst"),
+        QStringLiteral("ITC CGST,") + three("itc_cgst"),
+        QStringLiteral("ITC SGST,") + three("itc_sgst"),
+        QStringLiteral("Output GST,") + three("output_gst"),
+        QStringLiteral("Total ITC,") + three("total_itc"),
+        QStringLiteral("Net Tax Payable,") + three("net_tax"),
     };
     return QByteArrayLiteral("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8();
 }
@@ -140,14 +143,15 @@ Gstr1File readGstr1Reply(const QByteArray& body) {
     if (!reply || !reply->isObject())
         throw ParseError(QStringLiteral("The GSTR-1 reply is not a JSON object: ") + error);
     Gstr1File file;
-    if (const OrderedJson* json = reply->member(u"json");
-        json && json->kind() != OrderedJson::Kind::Null) {
+    // Missing is empty; anything else, null included, must be what it
+    // should: a null `json` is no return, and written as one it would be
+    // an empty file the portal refuses.
+    if (const OrderedJson* json = reply->member(u"json")) {
         if (!json->isObject())
             throw ParseError(QStringLiteral("The GSTR-1 `json` is not an object."));
         file.json = *json;
     }
-    if (const OrderedJson* warnings = reply->member(u"warnings");
-        warnings && warnings->kind() != OrderedJson::Kind::Null) {
+    if (const OrderedJson* warnings = reply->member(u"warnings")) {
         if (!warnings->isArray())
             throw ParseError(QStringLiteral("The GSTR-1 `warnings` is not a list."));
         for (const OrderedJson& w : warnings->items())
@@ -168,6 +172,7 @@ QString warningsTitle(int warnings) {
 Gstr1Figures Gstr1Figures::fromJson(const QJsonObject& o) {
     using namespace gst_returns;
     Gstr1Figures f;
+    f.sent = o;
     f.b2bCount = count(o, "b2b_count");
     f.b2bTaxable = money(o, "b2b_taxable");
     f.b2bIgst = money(o, "b2b_igst");
@@ -188,6 +193,7 @@ Gstr1Figures Gstr1Figures::fromJson(const QJsonObject& o) {
 Gstr3bFigures Gstr3bFigures::fromJson(const QJsonObject& o) {
     using namespace gst_returns;
     Gstr3bFigures f;
+    f.sent = o;
     f.outwardTaxable = money(o, "outward_taxable");
     f.outwardIgst = money(o, "outward_igst");
     f.outwardCgst = money(o, "outward_cgst");

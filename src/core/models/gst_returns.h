@@ -38,6 +38,9 @@ struct Gstr1Figures {
     // Taxable sales by GST rate, one per rate of gst_returns::summaryRates(),
     // in that order.
     QList<Money> byRate;
+    // The object as sent: the CSV writes each amount from it as the number
+    // it reads, not cut to the paisa the screen shows.
+    QJsonObject sent;
 
     static Gstr1Figures fromJson(const QJsonObject& o);
 };
@@ -55,6 +58,7 @@ struct Gstr3bFigures {
     Money outputGst, totalItc, netTax;
     Money itcBroughtForward, itcCarriedForward;
     Money negativeBroughtForward, negativeCarriedForward;
+    QJsonObject sent;  // as Gstr1Figures::sent
 
     static Gstr3bFigures fromJson(const QJsonObject& o);
 };
@@ -102,7 +106,8 @@ struct Gstr1File {
     QByteArray bytes() const { return json.toIndentedJson(); }
 };
 // Reads the reply bytes; a reply that is not an object, a `json` that is not
-// an object or `warnings` that is not a list raises ParseError.
+// an object or `warnings` that is not a list (null included: only a missing
+// one counts as empty) raises ParseError.
 Gstr1File readGstr1Reply(const QByteArray& body);
 // "1 issue found", "3 issues found".
 QString warningsTitle(int warnings);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <array>
+#include <bit>
 #include <optional>
 
 // What this client holds in memory that the server's data can make stale:
@@ -28,12 +29,20 @@ enum class Held : quint32 {
     Settings = 1u << 14,         // business profile, settings, users, salesmen, books lock
     Recurring = 1u << 15,        //
     FixedAssets = 1u << 16,      //
+    // Not a kind: one past the last, so the count and the mask below grow
+    // with a kind added before it. Keep it last.
+    End,
 };
 Q_DECLARE_FLAGS(HeldSet, Held)
 Q_DECLARE_OPERATORS_FOR_FLAGS(HeldSet)
 
+// How many kinds there are, one bit each from the lowest up.
+constexpr int kHeldKinds = std::bit_width(quint32(Held::End) - 1);
+static_assert(std::has_single_bit(quint32(Held::End) - 1),
+              "the kind before Held::End is a bit of its own, the next after the others");
+
 // Everything, for a screen that has not said what it shows.
-constexpr HeldSet kAllHeld = HeldSet::fromInt(0x1ffff);
+constexpr HeldSet kAllHeld = HeldSet::fromInt((quint32(1) << kHeldKinds) - 1);
 
 // The kinds of write, as a person names them.
 enum class WriteKind {
@@ -110,5 +119,5 @@ signals:
 
 private:
     DataChanges() = default;
-    std::array<quint64, 17> m_generations{};
+    std::array<quint64, kHeldKinds> m_generations{};
 };

@@ -32,7 +32,7 @@ QLabel* AuditLogScreen::emptyText() const {
 }
 
 QWidget* AuditLogScreen::makeCard(const AuditEvent& event) {
-    const IconRow row = iconRow(Glyph::Clock, AppTheme::tone(AppTheme::Tone::Brand),
+    const IconRow row = iconRow(Glyph::History, AppTheme::tone(AppTheme::Tone::Brand),
                                 {event.title(), event.subtitle(), event.actionType},
                                 {QStringLiteral("auditCard"), QStringLiteral("eventTitle"),
                                  QStringLiteral("eventSubtitle"), QStringLiteral("eventAction")});

@@ -317,6 +317,15 @@ void draw(QPainter& p, Glyph glyph, const QColor& c) {
             line(12, 7, 12, 12);
             line(12, 12, 15.5, 14);
             break;
+        case Glyph::History:
+            // The rim runs from nine o'clock round to just below it, and
+            // its arrow at nine points back, counter-clockwise.
+            p.drawArc(QRectF(5, 4, 16, 16), 180 * 16, -330 * 16);
+            line(2.6, 9.6, 5, 12.4);
+            line(7.4, 9.6, 5, 12.4);
+            line(13, 8, 13, 12.5);
+            line(13, 12.5, 16, 14.5);
+            break;
         case Glyph::Hash:
             line(9.5, 4, 8, 20);
             line(16, 4, 14.5, 20);

@@ -42,6 +42,7 @@ enum class Glyph {
     Layers,
     Warehouse,
     Clock,
+    History,  // a clock whose rim turns back
     Hash,
     ListBullets,
     Upload,

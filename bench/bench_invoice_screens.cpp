@@ -13,10 +13,10 @@
 #include "features/invoices/add_invoice_screen.h"
 #include "features/invoices/invoices_screen.h"
 #include "support/coro.h"
+#include "support/program_pages.h"
 #include "support/server_seed.h"
 #include "support/test_env.h"
 #include "ui_base/app_stores.h"
-#include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -39,12 +39,12 @@ bench::SeededServer& seeded() {
 InvoicesSource seededSource() {
     InvoicesSource s;
     s.page = [](int limit, int page) -> QCoro::Task<InvoicePage> {
-        const srv::Reply reply = seeded().get(
-            QStringLiteral("/sales.php?action=invoices&page=%1&limit=%2").arg(page).arg(limit));
+        const QJsonObject reply = bench::SeededServer::json(seeded().get(
+            QStringLiteral("/sales.php?action=invoices&page=%1&limit=%2").arg(page).arg(limit)));
         InvoicePage p;
-        for (const QJsonValue& row : reply.body.value(QStringLiteral("data")).toArray())
+        for (const QJsonValue& row : reply.value(QStringLiteral("data")).toArray())
             p.data.append(Invoice::fromJson(row.toObject()));
-        p.total = reply.body.value(QStringLiteral("total")).toInt();
+        p.total = reply.value(QStringLiteral("total")).toInt();
         p.page = page;
         p.limit = limit;
         co_return p;
@@ -107,7 +107,8 @@ void BM_TypeQuantityWith200Lines(benchmark::State& state) {
 // Registered when this page runs, not at start: the benchmark programs of a
 // group share one binary (support/program_pages.h).
 void registerBenchmarks() {
-    benchmark::RegisterBenchmark("BM_InvoiceListFirstPage", BM_InvoiceListFirstPage)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_InvoiceListFirstPage", BM_InvoiceListFirstPage)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_TypeQuantityWith200Lines", BM_TypeQuantityWith200Lines)
         ->Arg(1)
         ->Arg(0)

@@ -29,6 +29,25 @@
 //                  (four from each of five of its users: one user may send
 //                  four bodies at once) while another adds a party every
 //                  10 ms. Goal: the other's worst wait under 0.5 s.
+//   BM_OutstandingReaders  64 clients from 16 addresses read, over and over
+//                  for 30 s, the outstanding report of a business of
+//                  100,000 parties owing (two imports of 50,000) with no
+//                  page, as the app asks it: every party in one reply.
+//   BM_InvoiceReaders  64 clients from 16 addresses read, over and over for
+//                  30 s, the detail of one invoice of 12,000 lines (a reply
+//                  of some 4.6 MB).
+//                  Both beside seven other users in a process of their own,
+//                  each from an address of its own, who sign in, read their
+//                  party list and outstanding and add a party, over and over.
+//                  Goals: theirs all 200, p99 within 1 s; the server's
+//                  resident memory within 1 GB throughout (sampled every
+//                  100 ms), and what the readers took given back after.
+//   BM_SpreadGuesses  wrong passwords at one login, three from each of ten
+//                  new addresses every 30 s for 150 s, while its holder
+//                  signs in every 10 s from where they signed in before,
+//                  beside the seven other users. Goals: at most 30 of the
+//                  login's passwords checked (answered 401, not 429); the
+//                  holder's and the others' all 200.
 //   BM_OthersAlone the seven other users with nothing else running, to
 //                  read the goals below against the machine as it is.
 //   BM_HoldingAccounts  8 or 16 free accounts, each from an address of its
@@ -65,10 +84,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -468,6 +490,339 @@ void BM_LineBurst(benchmark::State& state) {
     }
 }
 
+// --- long replies and spread guesses ---------------------------------------
+
+// An ordinary user of the seven that run apart: signs in, reads its party
+// list and outstanding report, adds a party, over and over until `until`;
+// each answer noted as "<kind> <status> <ms>".
+void userApart(int port, const QString& tag, const std::string& from, Clock::time_point until,
+               QStringList& noted) {
+    const auto note = [&](const char* kind, Clock::time_point start, int status) {
+        noted
+            << QStringLiteral("%1 %2 %3").arg(QLatin1String(kind)).arg(status).arg(msSince(start));
+    };
+    for (int round = 0; Clock::now() < until; ++round) {
+        auto start = Clock::now();
+        const bench::HttpReply in = bench::request(
+            port, "POST", QStringLiteral("/auth.php?action=login"), {},
+            json({{"email", tag + QStringLiteral("@bench.example.in")}, {"password", "secret1"}}),
+            from, 60000);
+        note("signin", start, in.status);
+        const QString token = in.json.value(QStringLiteral("token")).toString();
+        if (token.isEmpty())
+            continue;
+        for (const char* path :
+             {"/parties.php?action=list&type=customer&page=1&limit=50",
+              "/accounting.php?action=outstanding&type=customer&page=1&limit=50"}) {
+            start = Clock::now();
+            note("read", start,
+                 bench::request(port, "GET", QLatin1String(path), token, {}, from, 60000).status);
+        }
+        start = Clock::now();
+        note("write", start,
+             bench::request(port, "POST", QStringLiteral("/parties.php?action=add"), token,
+                            json({{"type", "customer"},
+                                  {"name", QStringLiteral("%1 %2").arg(tag).arg(round)}}),
+                            from, 60000)
+                 .status);
+    }
+}
+
+// The page's other mode: the seven users apart, in this process, for the
+// seconds asked; what they noted goes to stdout once they are done (so no
+// pipe fills while they run). Arguments: port, address group, seconds, tags.
+int runUsersApart(int argc, char** argv) {
+    if (argc < 6)
+        return 2;
+    const int port = std::atoi(argv[2]);
+    const int group = std::atoi(argv[3]);
+    const auto until = Clock::now() + std::chrono::seconds(std::atoi(argv[4]));
+    std::vector<QStringList> noted(size_t(argc - 5));
+    std::vector<std::thread> users;
+    for (int i = 5; i < argc; ++i)
+        users.emplace_back([&, i] {
+            userApart(port, QString::fromLatin1(argv[i]), address(group, i - 5), until,
+                      noted[size_t(i - 5)]);
+        });
+    for (auto& t : users) t.join();
+    for (const QStringList& lines : noted)
+        for (const QString& line : lines) std::printf("%s\n", qPrintable(line));
+    return 0;
+}
+
+// Seven ordinary users of businesses of their own, run in a process of their
+// own (this program again) from addresses of their own, for `seconds`.
+class UsersApart {
+public:
+    UsersApart(int port, int group, int seconds, const QString& run) {
+        QStringList args{QStringLiteral("bench_server_hostile"), QStringLiteral("--users-apart"),
+                         QString::number(port), QString::number(group), QString::number(seconds)};
+        for (int i = 0; i < 7; ++i) {
+            const QString tag = QStringLiteral("apart%1g%2r%3").arg(i).arg(group).arg(run);
+            bench::newBusiness(port, tag);
+            args << tag;
+        }
+        m_process.start(QCoreApplication::applicationFilePath(), args);
+        m_process.waitForStarted();
+    }
+    // Waits for them to finish; their answers by kind.
+    void finish(Tally& signIns, Tally& reads, Tally& writes) {
+        m_process.waitForFinished(-1);
+        for (const QByteArray& line : m_process.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() != 3)
+                continue;
+            Tally& t = f[0] == "signin" ? signIns : f[0] == "read" ? reads : writes;
+            t.add(f[2].toDouble(), f[1].toInt());
+        }
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The server's resident memory sampled every 100 ms until it goes: the
+// most seen.
+class MemoryWatch {
+public:
+    explicit MemoryWatch(qint64 pid)
+        : m_thread([this, pid] {
+              while (!m_stop) {
+                  const double mb = bench::statusMb(pid, "VmRSS:");
+                  double seen = m_most.load();
+                  while (mb > seen && !m_most.compare_exchange_weak(seen, mb)) {
+                  }
+                  std::this_thread::sleep_for(milliseconds(100));
+              }
+          }) {}
+    ~MemoryWatch() {
+        m_stop = true;
+        m_thread.join();
+    }
+    double most() const { return m_most; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_most{0};
+    std::thread m_thread;
+};
+
+// A GET read to its end and dropped (a reply of megabytes is not parsed):
+// its status, and the bytes that came.
+std::pair<int, qint64> drain(int port, const QString& path, const QString& token,
+                             const std::string& from) {
+    const int fd = bench::connectFrom(from, port, true);
+    if (fd < 0)
+        return {0, 0};
+    const QByteArray head = "GET /erp/api" + path.toUtf8() +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Authorization: Bearer " +
+                            token.toLatin1() + "\r\n\r\n";
+    int status = 0;
+    qint64 bytes = 0;
+    if (bench::sendAll(fd, head)) {
+        char buf[65536];
+        for (;;) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (::poll(&pfd, 1, 300000) <= 0)
+                break;
+            const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+            if (n <= 0)
+                break;
+            if (bytes == 0 && n >= 12 && QByteArray(buf, 9) == "HTTP/1.1 ")
+                status = QByteArray(buf + 9, 3).toInt();
+            bytes += n;
+        }
+    }
+    ::close(fd);
+    return {status, bytes};
+}
+
+// 64 readers from 16 addresses read `path` as `token`, over and over for
+// 30 s, beside the seven users apart; what the server held, and what the
+// others met.
+void manyReaders(benchmark::State& state, bench::ServerProcess& server, const QString& token,
+                 const QString& path, const char* what, const QString& run) {
+    constexpr int kReaders = 64, kAddresses = 16, kSeconds = 30;
+    const int port = server.port();
+    const auto [status, bytes] = drain(port, path, token, address(30, 0));
+    std::fprintf(stderr, "%s: one reply %d, %.1f MB; server %.0f MB resident before\n", what,
+                 status, double(bytes) / 1e6, bench::statusMb(server.pid(), "VmRSS:"));
+    UsersApart others(port, 31, kSeconds + 10, run);
+    MemoryWatch memory(server.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> bytesRead{0};
+    Tally reads;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i)
+        readers.emplace_back([&, i] {
+            while (!stop) {
+                const auto start = Clock::now();
+                const auto [s, n] = drain(port, path, token, address(32, i % kAddresses));
+                reads.add(msSince(start), s);
+                bytesRead += n;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    stop = true;
+    for (auto& t : readers) t.join();
+    const double after = bench::statusMb(server.pid(), "VmRSS:");
+    Tally signIns, theirReads, writes;
+    others.finish(signIns, theirReads, writes);
+    std::fprintf(stderr,
+                 "  server resident memory: at most %.0f MB while read (sampled), peak %.0f MB, "
+                 "%.0f MB once the readers stopped\n",
+                 memory.most(), bench::statusMb(server.pid(), "VmHWM:"), after);
+    std::fprintf(stderr, "  %-28s %s; %.0f MB read\n", "heavy reads", qPrintable(reads.text()),
+                 double(bytesRead.load()) / 1e6);
+    state.counters["server MB most"] = memory.most();
+    state.counters["server MB after"] = after;
+    report(state, "others' sign-ins", signIns);
+    report(state, "others' reads", theirReads);
+    report(state, "others' writes", writes);
+}
+
+void BM_OutstandingReaders(benchmark::State& state) {
+    for (auto _ : state) {
+        bench::ServerProcess server(seeded->dbPath());
+        const int port = server.port();
+        if (port == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        static int run = 0;
+        ++run;
+        const QString token = bench::newBusiness(port, QStringLiteral("owing%1").arg(run));
+        // Two imports of 50,000 parties, each owing something.
+        for (int half = 0; half < 2; ++half) {
+            QJsonArray rows;
+            for (int i = 0; i < 50000; ++i)
+                rows.append(QJsonObject{
+                    {"name", QStringLiteral("Debtor %1-%2").arg(half).arg(i)},
+                    {"phone",
+                     QStringLiteral("98%1").arg(half * 50000 + i, 8, 10, QLatin1Char('0'))},
+                    {"opening_balance", QStringLiteral("%1.%2").arg(100 + i % 9000).arg(i % 100)}});
+            const bench::HttpReply imported = bench::request(
+                port, "POST", QStringLiteral("/parties.php?action=import_parties"), token,
+                json({{"type", "customer"}, {"rows", rows}}), address(30, 1), 600000);
+            if (imported.status != 200) {
+                state.SkipWithError("the import was refused");
+                return;
+            }
+        }
+        manyReaders(state, server, token,
+                    QStringLiteral("/accounting.php?action=outstanding&type=customer"),
+                    "outstanding of 100,000 parties, no page", QString::number(run));
+    }
+}
+
+void BM_InvoiceReaders(benchmark::State& state) {
+    constexpr int kLines = 12000;
+    for (auto _ : state) {
+        bench::ServerProcess server(seeded->dbPath());
+        const int port = server.port();
+        if (port == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        static int run = 0;
+        ++run;
+        const Shop shop = newShop(port, QStringLiteral("lines%1").arg(run));
+        const bench::HttpReply created =
+            bench::request(port, "POST", QStringLiteral("/sales.php?action=create_invoice"),
+                           shop.token, invoice(shop, kLines), address(30, 2), 600000);
+        const qint64 id = created.json.value(QStringLiteral("invoice"))
+                              .toObject()
+                              .value(QStringLiteral("id"))
+                              .toInteger();
+        if (created.status != 200 || id == 0) {
+            state.SkipWithError("the invoice was refused");
+            return;
+        }
+        manyReaders(state, server, shop.token,
+                    QStringLiteral("/sales.php?action=invoice_detail&id=%1").arg(id),
+                    "an invoice of 12,000 lines", QString::number(run));
+    }
+}
+
+void BM_SpreadGuesses(benchmark::State& state) {
+    constexpr int kRounds = 5, kAddresses = 10, kGuesses = 3, kRoundSeconds = 30;
+    for (auto _ : state) {
+        bench::ServerProcess server(seeded->dbPath());
+        const int port = server.port();
+        if (port == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        static int run = 0;
+        ++run;
+        const QString victim = QStringLiteral("guessed%1").arg(run);
+        bench::newBusiness(port, victim);
+        const QByteArray right = json(
+            {{"email", victim + QStringLiteral("@bench.example.in")}, {"password", "secret1"}});
+        const QByteArray wrong =
+            json({{"email", victim + QStringLiteral("@bench.example.in")}, {"password", "guess"}});
+        const std::string home = address(33, 0);
+        const auto signIn = [&](const QByteArray& body, const std::string& from) {
+            return bench::request(port, "POST", QStringLiteral("/auth.php?action=login"), {}, body,
+                                  from, 60000);
+        };
+        // The holder has signed in from home before.
+        if (signIn(right, home).status != 200) {
+            state.SkipWithError("the holder could not sign in");
+            return;
+        }
+        UsersApart others(port, 35, kRounds * kRoundSeconds + 5, QString::number(run));
+        std::atomic<bool> stop{false};
+        Tally holder, guesses;
+        std::thread holding([&] {
+            while (!stop) {
+                const auto start = Clock::now();
+                holder.add(msSince(start), statusOf(signIn(right, home)));
+                for (int i = 0; i < 100 && !stop; ++i)
+                    std::this_thread::sleep_for(milliseconds(100));
+            }
+        });
+        QString refusal;
+        std::mutex refusalMutex;
+        const auto begin = Clock::now();
+        for (int round = 0; round < kRounds; ++round) {
+            std::vector<std::thread> guessers;
+            for (int a = 0; a < kAddresses; ++a)
+                guessers.emplace_back([&, round, a] {
+                    const std::string from = address(34, round * kAddresses + a);
+                    for (int g = 0; g < kGuesses; ++g) {
+                        const auto start = Clock::now();
+                        const bench::HttpReply r = signIn(wrong, from);
+                        guesses.add(msSince(start), r.status);
+                        if (r.status == 429) {
+                            std::lock_guard<std::mutex> lock(refusalMutex);
+                            refusal = r.json.value(QStringLiteral("message")).toString();
+                        }
+                    }
+                });
+            for (auto& t : guessers) t.join();
+            std::this_thread::sleep_until(begin +
+                                          std::chrono::seconds((round + 1) * kRoundSeconds));
+        }
+        stop = true;
+        holding.join();
+        Tally signIns, reads, writes;
+        others.finish(signIns, reads, writes);
+        std::fprintf(stderr,
+                     "%d guesses at one login from %d new addresses over %d s: %d checked "
+                     "(401), %d refused unchecked (429)\n  a refusal: %s\n",
+                     kRounds * kAddresses * kGuesses, kRounds * kAddresses, kRounds * kRoundSeconds,
+                     guesses.count(401), guesses.count(429), qPrintable(refusal));
+        state.counters["passwords checked"] = guesses.count(401);
+        report(state, "holder's sign-ins", holder);
+        report(state, "others' sign-ins", signIns);
+        report(state, "others' reads", reads);
+        report(state, "others' writes", writes);
+    }
+}
+
 // ---- Body bytes shared fairly: accounts that hold bodies, refused bodies,
 // one account's businesses.
 
@@ -745,11 +1100,17 @@ void BM_OneAccountBusinesses(benchmark::State& state) {
 
 static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--users-apart") == 0)
+        return runUsersApart(argc, argv);
     using Bench = void (*)(benchmark::State&);
-    const std::pair<const char*, Bench> benches[] = {{"BM_SlowBodies", BM_SlowBodies},
-                                                     {"BM_HeavyReads", BM_HeavyReads},
-                                                     {"BM_FourWriters", BM_FourWriters},
-                                                     {"BM_LineBurst", BM_LineBurst}};
+    const std::pair<const char*, Bench> benches[] = {
+        {"BM_SlowBodies", BM_SlowBodies},
+        {"BM_HeavyReads", BM_HeavyReads},
+        {"BM_FourWriters", BM_FourWriters},
+        {"BM_LineBurst", BM_LineBurst},
+        {"BM_OutstandingReaders", BM_OutstandingReaders},
+        {"BM_InvoiceReaders", BM_InvoiceReaders},
+        {"BM_SpreadGuesses", BM_SpreadGuesses}};
     for (const auto& [name, fn] : benches)
         benchmark::RegisterBenchmark(name, fn)
             ->Unit(benchmark::kSecond)

@@ -70,7 +70,9 @@ std::pair<int, size_t> inside(const char* method, const QString& pathAndQuery,
         }))
         return {0, 0};
     if (!reply.stream)
-        bytes = size_t(QJsonDocument(reply.body).toJson(QJsonDocument::Compact).size());
+        bytes = size_t(reply.text.isNull()
+                           ? QJsonDocument(reply.body).toJson(QJsonDocument::Compact).size()
+                           : reply.text.size());
     return {reply.status, bytes};
 }
 
@@ -144,8 +146,9 @@ void BM_BillWiseExportYear(benchmark::State& state) {
 // The customer, open invoice and accounts the requests use.
 bool prepare() {
     customerId =
-        seeded->get(QStringLiteral("/parties.php?action=list&type=customer&page=1&limit=1"))
-            .body.value(QStringLiteral("data"))
+        bench::SeededServer::json(
+            seeded->get(QStringLiteral("/parties.php?action=list&type=customer&page=1&limit=1")))
+            .value(QStringLiteral("data"))
             .toArray()
             .at(0)
             .toObject()

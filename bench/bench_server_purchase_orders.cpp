@@ -45,12 +45,14 @@ void addOrders(bench::SeededServer& server) {
     const bench::SeedPlan& plan = server.plan();
     orders = plan.invoices / 20;
     const QJsonArray vendors =
-        server.get(QStringLiteral("/parties.php?action=list&type=vendor&page=1&limit=200"))
-            .body.value(QStringLiteral("data"))
+        bench::SeededServer::json(
+            server.get(QStringLiteral("/parties.php?action=list&type=vendor&page=1&limit=200")))
+            .value(QStringLiteral("data"))
             .toArray();
     const QJsonArray products =
-        server.get(QStringLiteral("/inventory.php?action=products&page=1&limit=200"))
-            .body.value(QStringLiteral("data"))
+        bench::SeededServer::json(
+            server.get(QStringLiteral("/inventory.php?action=products&page=1&limit=200")))
+            .value(QStringLiteral("data"))
             .toArray();
     for (int i = 0; i < orders; ++i) {
         const QDate day = plan.today.addDays(-(i % plan.days));
@@ -79,9 +81,8 @@ void addOrders(bench::SeededServer& server) {
                               .toObject()
                               .value(QStringLiteral("id"))
                               .toInteger();
-        const QJsonObject detail =
-            server.get(QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1").arg(id))
-                .body;
+        const QJsonObject detail = bench::SeededServer::json(
+            server.get(QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1").arg(id)));
         const qint64 line = detail.value(QStringLiteral("items"))
                                 .toArray()
                                 .first()

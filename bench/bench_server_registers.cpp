@@ -81,9 +81,10 @@ void BM_BillWiseYearByPages(benchmark::State& state) {
                 state.SkipWithError("request refused");
                 return;
             }
-            const qint64 got = reply.body.value(QStringLiteral("data")).toArray().size();
+            const QJsonObject json = bench::SeededServer::json(reply);
+            const qint64 got = json.value(QStringLiteral("data")).toArray().size();
             rows += got;
-            if (got == 0 || rows >= reply.body.value(QStringLiteral("total")).toInteger())
+            if (got == 0 || rows >= json.value(QStringLiteral("total")).toInteger())
                 break;
         }
         state.counters["rows"] = double(rows);

@@ -24,6 +24,7 @@
 //   VELTRONA_SERVER=/path/to/other/veltrona-server build/bench/bench_server_tenants
 #include "support/gzip.h"
 #include "support/http_client.h"
+#include "support/other_writer.h"
 #include "support/program_pages.h"
 #include "support/server_process.h"
 #include "support/server_seed.h"
@@ -35,109 +36,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <span>
 #include <thread>
-#include <vector>
 
 namespace {
 
+using bench::OtherWriter;
 using Clock = std::chrono::steady_clock;
 
 bench::SeededServer* seeded = nullptr;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The other business: a party added every 10 ms, each write timed.
-class OtherWriter {
-public:
-    OtherWriter(int port, QString token) : m_port(port), m_token(std::move(token)) {
-        m_thread = std::thread([this] { run(); });
-    }
-    ~OtherWriter() {
-        m_stop = true;
-        m_thread.join();
-    }
-
-    struct Window {
-        int writes = 0;
-        int failed = 0;
-        int over100 = 0;  // writes that waited 100 ms or more
-        double p50 = 0;
-        double p99 = 0;
-        double max = 0;
-    };
-    // The writes that ended after `mark()`, once one begun after this call
-    // has ended too: a write held up by the work just timed ends after it.
-    void mark() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_ms.clear();
-        m_failed = 0;
-    }
-    Window window() {
-        const auto asked = Clock::now();
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_ended.wait_for(lock, std::chrono::seconds(30), [&] { return m_lastStart > asked; });
-        Window w;
-        w.writes = int(m_ms.size());
-        w.failed = m_failed;
-        if (!m_ms.empty()) {
-            std::vector<double> sorted = m_ms;
-            std::sort(sorted.begin(), sorted.end());
-            w.p50 = sorted[sorted.size() / 2];
-            w.p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
-            w.max = sorted.back();
-            w.over100 = int(
-                std::count_if(sorted.cbegin(), sorted.cend(), [](double ms) { return ms >= 100; }));
-        }
-        return w;
-    }
-
-private:
-    void run() {
-        for (int i = 0; !m_stop; ++i) {
-            const auto start = Clock::now();
-            const bench::HttpReply r =
-                bench::post(m_port, QStringLiteral("/parties.php?action=add"),
-                            {{QStringLiteral("type"), QStringLiteral("customer")},
-                             {QStringLiteral("name"), QStringLiteral("Walk-in %1").arg(i)}},
-                            m_token);
-            const double ms = msSince(start);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_ms.push_back(ms);
-                if (r.status != 200)
-                    ++m_failed;
-                m_lastStart = start;
-            }
-            m_ended.notify_all();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-    int m_port;
-    QString m_token;
-    std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    std::vector<double> m_ms;
-    Clock::time_point m_lastStart;  // of the last write that ended
-    int m_failed = 0;
-    std::thread m_thread;
-};
-
-void report(const char* what, double ms, const OtherWriter::Window& w) {
-    std::fprintf(stderr,
-                 "%-34s %9.0f ms   other business: %4d writes, p50 %6.1f ms, p99 %7.1f ms, "
-                 "max %8.1f ms, %d over 100 ms%s\n",
-                 what, ms, w.writes, w.p50, w.p99, w.max, w.over100,
-                 w.failed ? qPrintable(QStringLiteral(", %1 FAILED").arg(w.failed)) : "");
 }
 
 struct Kind {
@@ -212,7 +124,7 @@ void BM_Tenants(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         writer.mark();
         std::this_thread::sleep_for(std::chrono::seconds(10));
-        report("(nothing else)", 10000, writer.window());
+        bench::reportBeside("(nothing else)", 10000, writer.window());
 
         static const Kind kinds[] = {
             {"sales invoice", "/sales.php?action=create_invoice", "customer_id"},
@@ -243,7 +155,7 @@ void BM_Tenants(benchmark::State& state) {
                         .arg(QLatin1String(kind.name))
                         .arg(lines)
                         .arg(r.status == 200 ? QString() : QStringLiteral(" (%1)").arg(r.status));
-                report(qPrintable(what), ms, w);
+                bench::reportBeside(qPrintable(what), ms, w);
                 state.counters[QStringLiteral("%1 %2 ms").arg(kind.name).arg(lines).toStdString()] =
                     ms;
             }
@@ -286,10 +198,10 @@ void BM_Tenants(benchmark::State& state) {
         }
         const double restoreMs = msSince(start);
         const OtherWriter::Window w = writer.window();
-        report(qPrintable(QStringLiteral("restore of %1 invoices (%2 MB sent)")
-                              .arg(invoicesBefore)
-                              .arg(double(zipped.size()) / 1e6, 0, 'f', 1)),
-               restoreMs, w);
+        bench::reportBeside(qPrintable(QStringLiteral("restore of %1 invoices (%2 MB sent)")
+                                           .arg(invoicesBefore)
+                                           .arg(double(zipped.size()) / 1e6, 0, 'f', 1)),
+                            restoreMs, w);
         const qint64 invoicesAfter = invoiceCount(port, token);
         std::fprintf(stderr, "restore: %s%s; %lld invoices before, %lld after\n",
                      qPrintable(stateText), error.isEmpty() ? "" : qPrintable(": " + error),

@@ -138,10 +138,10 @@ void BM_LongBill(benchmark::State& state) {
 // The parties, products, open invoice and accounts the writes use.
 void prepare() {
     const auto firstParty = [](const char* type) {
-        return seeded
-            ->get(QStringLiteral("/parties.php?action=list&type=%1&page=1&limit=10")
-                      .arg(QLatin1String(type)))
-            .body.value(QStringLiteral("data"))
+        return bench::SeededServer::json(
+                   seeded->get(QStringLiteral("/parties.php?action=list&type=%1&page=1&limit=10")
+                                   .arg(QLatin1String(type))))
+            .value(QStringLiteral("data"))
             .toArray()
             .at(0)
             .toObject()
@@ -152,8 +152,9 @@ void prepare() {
     vendorId = firstParty("vendor");
     productId = 1;
     for (const QJsonValue& p :
-         seeded->get(QStringLiteral("/inventory.php?action=products&limit=200"))
-             .body.value(QStringLiteral("data"))
+         bench::SeededServer::json(
+             seeded->get(QStringLiteral("/inventory.php?action=products&limit=200")))
+             .value(QStringLiteral("data"))
              .toArray())
         productIds << p.toObject().value(QStringLiteral("id")).toInteger();
     openInvoiceId =

@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace bench {
 
@@ -58,7 +61,7 @@ void resetPeak(qint64 pid) {
         file.write("5");
 }
 
-ServerProcess::ServerProcess(const QString& dbPath, const QStringList& extraArguments) {
+ServerProcess::ServerProcess(const QString& dbPath, const QStringList& extraArguments, int waitMs) {
     m_process.setProgram(serverProgram());
     m_process.setArguments(
         QStringList{QStringLiteral("--db"), dbPath, QStringLiteral("--port"), QStringLiteral("0")} +
@@ -66,15 +69,23 @@ ServerProcess::ServerProcess(const QString& dbPath, const QStringList& extraArgu
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start();
+    waitForPort(waitMs);
+}
+
+int ServerProcess::waitForPort(int waitMs) {
     static const QRegularExpression listening(QStringLiteral(":(\\d+)/"));
-    // Opening a large database may migrate it first: minutes on a busy machine.
-    while (m_port == 0 && m_process.waitForReadyRead(300000)) {
+    const QDeadlineTimer deadline(waitMs);
+    while (m_port == 0) {
         while (m_port == 0 && m_process.canReadLine()) {
             const auto match = listening.match(QString::fromUtf8(m_process.readLine()));
             if (match.hasMatch())
                 m_port = match.captured(1).toInt();
         }
+        if (m_port != 0 || deadline.hasExpired() ||
+            !m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+            break;
     }
+    return m_port;
 }
 
 ServerProcess::~ServerProcess() {
@@ -83,6 +94,15 @@ ServerProcess::~ServerProcess() {
     m_process.terminate();
     if (!m_process.waitForFinished(30000))
         m_process.kill();
+}
+
+double ServerProcess::stop(int waitMs) {
+    QElapsedTimer timer;
+    timer.start();
+    m_process.terminate();
+    if (!m_process.waitForFinished(waitMs))
+        return -1;
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 void ServerProcess::killHard() {

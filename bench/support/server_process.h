@@ -25,16 +25,24 @@ double cpuSeconds(qint64 pid);
 void resetPeak(qint64 pid);
 
 // The server program on a database, on a free port of 127.0.0.1, stopped
-// when this goes. port() is 0 when it did not start.
+// when this goes. port() is 0 when it did not start, or did not listen
+// within `waitMs` (opening a large database may migrate it first: minutes
+// on a busy machine); waitForPort() waits on.
 class ServerProcess {
 public:
-    explicit ServerProcess(const QString& dbPath, const QStringList& extraArguments = {});
+    explicit ServerProcess(const QString& dbPath, const QStringList& extraArguments = {},
+                           int waitMs = 300000);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     // Ends it with SIGKILL, as a crash or a power cut would, and waits.
     void killHard();
+    // Sends it the stop signal (SIGTERM) and waits up to `waitMs` for it to
+    // end; returns the milliseconds it took, or -1 when it had not ended.
+    double stop(int waitMs);
+    // Reads its output for the port it listens on, for up to `waitMs`.
+    int waitForPort(int waitMs);
     int port() const { return m_port; }
     qint64 pid() const { return m_process.processId(); }
     QString baseUrl() const;

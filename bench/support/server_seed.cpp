@@ -169,6 +169,8 @@ void SeededServer::startFrom(const QString& cache) {
             throw std::runtime_error("cannot flush the copied database");
     }
     m_store.open(m_config.dbPath);
+    // Figures an upgrade left to be worked are worked before anything is timed.
+    m_store.workStockDays();
     signIn();
     m_fromCache = true;
 }
@@ -182,10 +184,27 @@ srv::Reply SeededServer::get(const QString& pathAndQuery) {
         request(QStringLiteral("GET"), m_config.basePath, pathAndQuery, m_token));
 }
 
+QJsonObject SeededServer::json(const srv::Reply& reply) {
+    if (reply.stream) {
+        QByteArray text;
+        reply.stream([&](std::string_view piece) {
+            text.append(piece.data(), qsizetype(piece.size()));
+            return true;
+        });
+        return QJsonDocument::fromJson(text).object();
+    }
+    return reply.text.isNull() ? reply.body : QJsonDocument::fromJson(reply.text).object();
+}
+
 srv::Reply SeededServer::post(const QString& pathAndQuery, const QJsonObject& body) {
     return m_dispatcher->handle(request(QStringLiteral("POST"), m_config.basePath, pathAndQuery,
                                         m_token,
                                         QJsonDocument(body).toJson(QJsonDocument::Compact)));
+}
+
+srv::Reply SeededServer::remove(const QString& pathAndQuery) {
+    return m_dispatcher->handle(
+        request(QStringLiteral("DELETE"), m_config.basePath, pathAndQuery, m_token));
 }
 
 srv::Reply SeededServer::runHandler(const QString& module, const QString& action,
@@ -370,6 +389,7 @@ double SeededServer::seed() {
         db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
         m_seedDb = nullptr;
     });
+    m_store.workStockDays();
     keepAsCache(cache);
     return double(timer.elapsed()) / 1000.0;
 }

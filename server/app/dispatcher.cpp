@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 namespace srv {
 
@@ -207,6 +208,51 @@ QJsonObject bodyObject(const QByteArray& bytes, ParseBudget::Lease& lease) {
     return doc.object();
 }
 
+// A reply written as it is read is first made in memory, up to this much:
+// one that fits goes out as text once its read connection is back, so only a
+// long reply keeps a connection while its client takes it.
+constexpr qsizetype kHeldReplyBytes = 256 * 1024;
+
+// The reply, with a text read from `snapshot` when it is written as it is
+// read, else with the snapshot finished. A short text is made here whole; a
+// long one is made again from its start, in the same snapshot, as it is sent
+// (the snapshot stays open until then).
+Reply readingOn(Reply reply, std::unique_ptr<ServerStore::Snapshot> snapshot) {
+    if (reply.rows) {
+        reply.readStream = reply.rowsWriter();
+        reply.rows = nullptr;
+    }
+    if (!reply.readStream) {
+        snapshot->end();
+        return reply;
+    }
+    QByteArray text;
+    bool longer = false;
+    const bool whole = reply.readStream(snapshot->db(), [&](std::string_view piece) {
+        longer = text.size() + qsizetype(piece.size()) > kHeldReplyBytes;
+        if (!longer)
+            text.append(piece.data(), qsizetype(piece.size()));
+        return !longer;
+    });
+    if (!whole && !longer)
+        throw std::logic_error("a reply stopped short while it was made in memory");
+    if (whole) {
+        snapshot->end();
+        reply.text = std::move(text);
+        reply.readStream = nullptr;
+        return reply;
+    }
+    text = QByteArray();
+    reply.stream = [held = std::shared_ptr<ServerStore::Snapshot>(std::move(snapshot)),
+                    make = std::move(reply.readStream)](const ReplyWriter& out) {
+        const bool made = make(held->db(), out);
+        held->end();
+        return made;
+    };
+    reply.readStream = nullptr;
+    return reply;
+}
+
 QString bearerToken(const QString& header) {
     const QString h = header.trimmed();
     static const QString scheme = QStringLiteral("Bearer ");
@@ -231,6 +277,10 @@ QString Dispatcher::moduleOf(const QString& path, const QString& basePath) {
 Reply Dispatcher::handle(const IncomingRequest& request) {
     try {
         Reply reply = enveloped(route(request));
+        // A write's reply that reads as it is written reads from a snapshot
+        // taken now, after the write, before its first byte.
+        if (reply.readStream || reply.rows)
+            reply = readingOn(std::move(reply), m_store.snapshot());
         // A token handed out (sign-in, registration, a switch or a new
         // business) counts as used now, by the server's clock.
         const QJsonValue token = reply.body.value(QStringLiteral("token"));
@@ -306,14 +356,37 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     const bool isPublic = action->access == Access::Public;
 
     if (action->isRead() && !action->ownLocking) {
-        return m_store.reading([&](SqliteDb& db) {
-            const Caller caller =
-                isPublic ? Caller{} : authenticate(db, request, *action, Touch::OnWriteConnection);
-            refuseWhileRestoring(m_store, *action, caller);
-            ActionContext ctx(m_store, m_config, *method, request.query, QJsonObject(), caller,
-                              &db);
-            return action->handler(ctx);
-        });
+        // Whose read it is, told on a connection of the token checks' own:
+        // a read waits for a read connection within its business's and
+        // account's share.
+        Caller checked;
+        ReadShare share;
+        if (!isPublic)
+            m_store.checkingTokens([&](SqliteDb& db) {
+                checked = authenticate(db, request, *action, Touch::OnWriteConnection);
+                const qint64 owner =
+                    checked.businessId > 0 ? Accounts::ownerOf(db, checked.businessId) : 0;
+                share = {checked.businessId, owner > 0 ? owner : checked.userId};
+            });
+        try {
+            // A read of stock or cost figures waits for its business's stock
+            // days still to be worked, and reads again.
+            return m_store.current([&] {
+                auto snapshot = m_store.snapshot(share);
+                SqliteDb& db = snapshot->db();
+                // Again in what the action reads: a token signed out, or a
+                // member removed, while the read waited for its connection
+                // is refused.
+                const Caller caller =
+                    isPublic ? Caller{} : authenticate(db, request, *action, Touch::Never);
+                refuseWhileRestoring(m_store, *action, caller);
+                ActionContext ctx(m_store, m_config, *method, request.query, QJsonObject(), caller,
+                                  &db);
+                return readingOn(action->handler(ctx), std::move(snapshot));
+            });
+        } catch (const StockFiguresWaiting&) {
+            throw ApiError(503, texts::stockBeingWorked());
+        }
     }
 
     // The token is checked before the body is read: a caller without a live
@@ -395,8 +468,8 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         // Each of these writes keeps its answer in the transaction that
         // finishes it; one that did not still answers a resend the same way
         // (but a new token is never kept).
-        if (!key.isEmpty() && isSuccess(reply.status) && !reply.stream &&
-            !reply.body.contains(QStringLiteral("token")))
+        if (!key.isEmpty() && isSuccess(reply.status) && !reply.stream && !reply.readStream &&
+            !reply.rows && !reply.body.contains(QStringLiteral("token")))
             m_store.locked([&](SqliteDb& db) {
                 db.transaction([&] {
                     if (!IdempotencyRecords::find(db, caller.userId, caller.businessId, key))
@@ -405,6 +478,9 @@ Reply Dispatcher::route(const IncomingRequest& request) {
             });
         if (!action->isRead() && isSuccess(reply.status) && !ctx.auditRecorded())
             auditOwnLocking(*action, caller, reply);
+        // Work in turns (an import) may have left stock days waiting.
+        if (!action->isRead() && m_store.stockRework())
+            m_store.stockRework()->wake();
         return reply;
     }
 
@@ -430,12 +506,9 @@ Reply Dispatcher::signIn(const IncomingRequest& request, const Action& action,
                          const QJsonObject& body) {
     const QString account = Accounts::emailKey(body.value(QStringLiteral("email")).toString());
     const QString& address = request.remoteAddress;
-    if (const qint64 wait = m_throttle.attempt(account, address, m_config.now()); wait > 0) {
-        throw ApiError(429,
-                       QStringLiteral("Too many failed sign-in attempts. Please try again in %1.")
-                           .arg(SignInThrottle::waitText(wait)),
-                       wait);
-    }
+    if (const auto verdict = m_throttle.attempt(account, address, m_config.now());
+        verdict.waitSeconds > 0)
+        throw ApiError(429, SignInThrottle::refusalText(verdict), verdict.waitSeconds);
     ActionContext ctx(m_store, m_config, action.method, request.query, body, Caller{}, nullptr);
     Reply reply;
     try {
@@ -449,7 +522,7 @@ Reply Dispatcher::signIn(const IncomingRequest& request, const Action& action,
         throw;
     }
     if (isSuccess(reply.status))
-        m_throttle.succeeded(account, address);
+        m_throttle.succeeded(account, address, m_config.now());
     else if (reply.status != 401)
         m_throttle.withdraw(account, address);
     return reply;
@@ -511,6 +584,16 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
         bool booksLocked = false;
     };
     const qint64 business = ctx.caller.businessId;
+    bool stockTouched = false;
+    // Readers waiting for the business's figures look again once it commits.
+    struct WakeAfter {
+        ServerStore& store;
+        const bool& touched;
+        ~WakeAfter() {
+            if (touched && store.stockRework())
+                store.stockRework()->wake();
+        }
+    } wakeAfter{m_store, stockTouched};
     try {
         return db.transaction([&]() -> Reply {
             if (!key.isEmpty()) {
@@ -542,6 +625,13 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
             }
             if (!isSuccess(reply.status))
                 throw Refused{reply};
+            // The stock days the write left (a back-dated document, its edit
+            // or delete): what a turn takes is worked now, the rest after
+            // the answer (StockRework), before any read of the figures.
+            if (business > 0 && !StockChain::current(db, business)) {
+                stockTouched = true;
+                StockChain::rework(db, business, QDeadlineTimer(StockRework::kSliceMilliseconds));
+            }
             if (business > 0)
                 AuditLog::record(db, business, ctx.caller.userId,
                                  AuditLog::describe(db, business, action.module, action.action,

@@ -16,8 +16,8 @@ void tuneHeap() {
     // read connection drops its pages whenever another has written) and
     // faulted it in again on the next, some hundred faults a request, each
     // give-back of a worker's heap flushing the TLB of every core the server
-    // runs on. Memory a large body took still goes back after its reply
-    // (malloc_trim in the transport).
+    // runs on. Memory a large body or a long reply took still goes back
+    // once the reply is sent (malloc_trim in the transport).
     mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
 }
 

@@ -61,8 +61,10 @@ bool declaresTooMuch(const httplib::Request& req) {
 // A body of unknown length (chunked, or growing as it is decoded) is held
 // against the parse budget in steps of this much as it arrives.
 constexpr size_t kBodyStepBytes = 256 * 1024;
-// After a body this large the memory its parse took goes back to the system.
+// After a body this large the memory its parse took goes back to the
+// system; so does what a reply this long took to make.
 constexpr qsizetype kTrimAfterBodyBytes = 512 * 1024;
+constexpr qsizetype kTrimAfterReplyBytes = 512 * 1024;
 
 QString decoded(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -187,18 +189,36 @@ void sendStreamed(httplib::Response& res, int status, ReplyStream stream) {
         });
 }
 
-void send(httplib::Response& res, const Reply& reply) {
+void send(httplib::Response& res, const Reply& reply,
+          const std::function<void()>& afterStreamedHead = nullptr) {
     // A busy server (503: a full parse budget, which frees up as the requests
     // under way are answered) or a limit (429) says when to come back.
     if (reply.status == 503 || reply.status == 429)
         res.set_header("Retry-After", std::to_string(reply.retryAfter > 0 ? reply.retryAfter
                                                                           : kRetryAfterSeconds));
+    ConnectionState* connection = currentConnection();
+    // What making a long reply took (the rows read, their JSON) goes back to
+    // the system once it is sent, as a large body's does: else it stays with
+    // the worker's heap, and many long replies on many workers leave the
+    // server holding their sum.
+    if (connection && reply.stream)
+        connection->trimAfterReply = true;
+    if (reply.stream && afterStreamedHead) {
+        sendStreamed(res, reply.status,
+                     [afterStreamedHead, stream = reply.stream](const ReplyWriter& out) {
+                         afterStreamedHead();
+                         return stream(out);
+                     });
+        return;
+    }
     if (reply.stream) {
         sendStreamed(res, reply.status, reply.stream);
         return;
     }
-    QByteArray text = QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
-    const ConnectionState* connection = currentConnection();
+    QByteArray text =
+        reply.text.isNull() ? QJsonDocument(reply.body).toJson(QJsonDocument::Compact) : reply.text;
+    if (connection && text.size() >= kTrimAfterReplyBytes)
+        connection->trimAfterReply = true;
     if (size_t(text.size()) <= ReplyCompression::kMinBytes) {
         res.status = reply.status;
         if (text.size() > 0 && connection && !connection->acceptEncoding.empty())
@@ -341,7 +361,7 @@ int VeltronaServer::start() {
         return httplib::Server::HandlerResponse::Unhandled;
     });
     const auto handler = [this, trustedProxy](const httplib::Request& req, httplib::Response& res) {
-        send(res, m_dispatcher->handle(incoming(req, trustedProxy)));
+        send(res, m_dispatcher->handle(incoming(req, trustedProxy)), m_config.afterStreamedHead);
     };
     // Requests with a body: the dispatcher reads it only once the token has
     // been checked, and never more than the action allows (after any
@@ -401,7 +421,7 @@ int VeltronaServer::start() {
         const Reply reply = m_dispatcher->handle(in);
         if (!bodyRead)
             closeAfterReply(res);
-        send(res, reply);
+        send(res, reply, m_config.afterStreamedHead);
     };
     const std::string any = ".*";
     http->Get(any, handler);

@@ -1,5 +1,6 @@
 #include "base/reply.h"
 
+#include <QJsonDocument>
 #include <memory>
 
 namespace srv {
@@ -35,6 +36,65 @@ Reply Reply::streamed(std::function<bool(const ReplyWriter&)> stream) {
     Reply reply;
     reply.stream = std::move(stream);
     return reply;
+}
+
+Reply Reply::streamedFromRead(ReadStream stream) {
+    Reply reply;
+    reply.readStream = std::move(stream);
+    return reply;
+}
+
+namespace {
+
+// What a JSON object's member is written as in compact text: "key":value.
+QByteArray memberText(const QString& key, const QJsonValue& value) {
+    const QByteArray object =
+        QJsonDocument(QJsonObject{{key, value}}).toJson(QJsonDocument::Compact);
+    return object.mid(1, object.size() - 2);
+}
+
+}  // namespace
+
+Reply& Reply::withRows(const QString& key, std::function<NextRow(SqliteDb&)> open) {
+    rowsKey = key;
+    rows = std::move(open);
+    return *this;
+}
+
+ReadStream Reply::rowsWriter() const {
+    QJsonObject envelope = body;
+    envelope.insert(rowsKey, QJsonArray());
+    return [envelope, key = rowsKey, open = rows](SqliteDb& db, const ReplyWriter& out) {
+        constexpr qsizetype kPiece = 64 * 1024;
+        QByteArray piece("{");
+        // The members in the order a JSON object keeps them, which is the
+        // order of its text; the rows go where their array stands.
+        for (auto it = envelope.begin(); it != envelope.end(); ++it) {
+            if (it != envelope.begin())
+                piece += ',';
+            if (it.key() != key) {
+                piece += memberText(it.key(), it.value());
+                continue;
+            }
+            piece += memberText(key, QJsonArray()).chopped(1);  // "key":[
+            const NextRow next = open(db);
+            QJsonObject row;
+            for (bool first = true; next(row); first = false) {
+                if (!first)
+                    piece += ',';
+                piece += QJsonDocument(row).toJson(QJsonDocument::Compact);
+                row = QJsonObject();
+                if (piece.size() >= kPiece) {
+                    if (!out(std::string_view(piece.constData(), size_t(piece.size()))))
+                        return false;
+                    piece.clear();
+                }
+            }
+            piece += ']';
+        }
+        piece += '}';
+        return out(std::string_view(piece.constData(), size_t(piece.size())));
+    };
 }
 
 Reply Reply::texts(std::vector<std::string> parts) {

@@ -2,6 +2,7 @@
 
 #include "core/utils/app_error.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -10,11 +11,16 @@
 #include <string_view>
 #include <vector>
 
+class SqliteDb;
+
 namespace srv {
 
 // Takes the next piece of a streamed reply's text; false when the client has
 // gone and nothing more should be written.
 using ReplyWriter = std::function<bool(std::string_view)>;
+// Writes a reply's text while reading it from `db`, the request's own read
+// transaction; the same answer as a ReplyWriter's.
+using ReadStream = std::function<bool(SqliteDb& db, const ReplyWriter&)>;
 
 // One answer of an action: the HTTP status and the JSON object sent back.
 // The dispatcher makes sure every body carries `success` (true exactly for a
@@ -29,6 +35,14 @@ struct Reply {
     // stopped short; the connection is then cut before the reply's end, so
     // the client sees an incomplete reply, never a short one.
     std::function<bool(const ReplyWriter&)> stream = nullptr;
+    // A streamed reply that reads as it writes: the dispatcher keeps the
+    // request's read transaction open for it and makes it `text`, or
+    // `stream` when it is long, so it sees what the action saw, fixed before
+    // the reply's first byte.
+    ReadStream readStream = nullptr;
+    // The reply's JSON text, envelope included, made already: sent as it
+    // stands instead of `body`.
+    QByteArray text;
     // Seconds after which a refused request (429, 503) may be tried again,
     // sent as Retry-After; 0: the transport's default for the status.
     qint64 retryAfter = 0;
@@ -42,6 +56,23 @@ struct Reply {
     static Reply failure(int status, const QString& message, qint64 retryAfter = 0);
     // 200 with the text `stream` writes (see above).
     static Reply streamed(std::function<bool(const ReplyWriter&)> stream);
+    // 200 with the text `stream` writes reading the request's snapshot.
+    static Reply streamedFromRead(ReadStream stream);
+
+    // An array of `body` read as it is written, for a reply of many rows:
+    // `rowsKey` names it, and `rows` gives its elements one at a time from
+    // the request's read transaction, after the action has returned (so it
+    // holds nothing of the action's by reference). The dispatcher makes it
+    // a readStream writing `body` as it stands then, with the array in its
+    // place.
+    using NextRow = std::function<bool(QJsonObject& row)>;  // false: no more
+    QString rowsKey;
+    std::function<NextRow(SqliteDb&)> rows = nullptr;
+    // Sets the array above.
+    Reply& withRows(const QString& key, std::function<NextRow(SqliteDb&)> open);
+    // What writes `body` with the rows of `rows` under `rowsKey`: the very
+    // text the body holding them all would have.
+    ReadStream rowsWriter() const;
     // 200 with a reply already written as text (its parts one after the
     // other, envelope included), sent piece by piece, never copied whole.
     static Reply texts(std::vector<std::string> parts);
@@ -83,6 +114,12 @@ inline QString notFound() {
 }
 inline QString serverError() {
     return QStringLiteral("Something went wrong on the server. Please try again.");
+}
+// A read of a business's stock or cost figures while its stock is still
+// being worked after a back-dated change or an upgrade.
+inline QString stockBeingWorked() {
+    return QStringLiteral(
+        "Stock figures are being brought up to date. Please try again in a moment.");
 }
 inline QString serverStopping() {
     return QStringLiteral("The server is stopping. Please try again in a moment.");

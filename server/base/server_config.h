@@ -104,6 +104,9 @@ struct ServerConfig {
     // Seconds since the epoch for expiry times and rate limits. Empty: the
     // system clock. Tests set a clock they can move forward.
     std::function<qint64()> clock;
+    // Tests: runs on the worker once a streamed reply's head (status line
+    // and headers) has gone out, before any of its body is made.
+    std::function<void()> afterStreamedHead;
 
     qint64 now() const;
 };

@@ -10,22 +10,17 @@
 #include "modules/sales_common.h"
 #include "store/figures.h"
 #include "store/party_balances.h"
+#include "store/sql_rows.h"
 
 #include <QDate>
 #include <QJsonArray>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace srv {
 
 namespace {
-
-QString text(const QVariantMap& r, const char* column) {
-    return r.value(QLatin1String(column)).toString();
-}
-qint64 number(const QVariantMap& r, const char* column) {
-    return r.value(QLatin1String(column)).toLongLong();
-}
 
 // The page and limit asked, or every row when the request carries neither.
 PageRequest paging(const ActionContext& ctx) {
@@ -62,32 +57,38 @@ Reply outstanding(ActionContext& ctx) {
     const qint64 sum = sums.first().value(QStringLiteral("due")).toLongLong();
     QVariantList pageParams = params;
     pageParams << (p.limit == 0 ? qint64(-1) : p.limit) << p.offset();
-    QJsonArray data;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT id, name, phone, gstin, opening_balance_paise, "
-                                 "billed_paise, balance_paise %1 "
-                                 "ORDER BY balance_paise DESC, name COLLATE NOCASE, id "
-                                 "LIMIT ? OFFSET ?")
-                      .arg(from),
-                  pageParams)) {
-        const qint64 billed = number(r, "opening_balance_paise") + number(r, "billed_paise");
-        const qint64 due = number(r, "balance_paise");
-        data.append(QJsonObject{
-            {QStringLiteral("id"), number(r, "id")},
-            {QStringLiteral("name"), text(r, "name")},
-            {QStringLiteral("phone"), text(r, "phone")},
-            {QStringLiteral("gstin"), text(r, "gstin")},
-            {QStringLiteral("total_invoiced"), rupees(billed)},
-            {QStringLiteral("paid_amount"), rupees(billed - due)},
-            {QStringLiteral("outstanding"), rupees(due)},
-        });
-    }
-    return Reply::ok(QStringLiteral("OK"),
-                     {{QStringLiteral("data"), data},
-                      {QStringLiteral("total"), total},
-                      {QStringLiteral("page"), p.page},
-                      {QStringLiteral("limit"), p.limit == 0 ? total : p.limit},
-                      {QStringLiteral("summary_total"), rupees(sum)}});
+    const QString sql = QStringLiteral(
+                            "SELECT id, name, phone, gstin, opening_balance_paise, "
+                            "billed_paise, balance_paise %1 "
+                            "ORDER BY balance_paise DESC, name COLLATE NOCASE, id "
+                            "LIMIT ? OFFSET ?")
+                            .arg(from);
+    Reply reply =
+        Reply::ok(QStringLiteral("OK"), {{QStringLiteral("total"), total},
+                                         {QStringLiteral("page"), p.page},
+                                         {QStringLiteral("limit"), p.limit == 0 ? total : p.limit},
+                                         {QStringLiteral("summary_total"), rupees(sum)}});
+    // Every party at once when no page is asked: written as read, never held whole.
+    reply.withRows(QStringLiteral("data"), [sql, pageParams](SqliteDb& db) -> Reply::NextRow {
+        auto rows = std::make_shared<SqlRows>(db, sql, pageParams);
+        return [rows](QJsonObject& row) {
+            if (!rows->next())
+                return false;
+            const qint64 billed = rows->integer(4) + rows->integer(5);
+            const qint64 due = rows->integer(6);
+            row = QJsonObject{
+                {QStringLiteral("id"), rows->integer(0)},
+                {QStringLiteral("name"), rows->text(1)},
+                {QStringLiteral("phone"), rows->text(2)},
+                {QStringLiteral("gstin"), rows->text(3)},
+                {QStringLiteral("total_invoiced"), rupees(billed)},
+                {QStringLiteral("paid_amount"), rupees(billed - due)},
+                {QStringLiteral("outstanding"), rupees(due)},
+            };
+            return true;
+        };
+    });
+    return reply;
 }
 
 // --- day book ------------------------------------------------------------------

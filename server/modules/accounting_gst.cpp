@@ -101,21 +101,22 @@ Reply summary(ActionContext& ctx) {
     const qint64 business = ctx.caller.businessId;
     const ledger::Profit p = ledger::profit(db, business, from, today, today);
     const Figures::Books books = Figures::books(db, business, today);
-    return Reply::ok(QStringLiteral("OK"),
-                     {{QStringLiteral("data"),
-                       QJsonObject{
-                           {QStringLiteral("from"), from},
-                           {QStringLiteral("to"), today},
-                           {QStringLiteral("total_sales"), rupees(p.sales)},
-                           {QStringLiteral("total_purchase"), rupees(p.purchase)},
-                           {QStringLiteral("total_expenses"), rupees(p.expenses + p.depreciation)},
-                           {QStringLiteral("cash_balance"), rupees(books.cash)},
-                           {QStringLiteral("bank_balance"), rupees(books.bank)},
-                           {QStringLiteral("receivable"),
-                            rupees(PartyBalances::owed(db, business, QStringLiteral("customer")))},
-                           {QStringLiteral("payable"),
-                            rupees(PartyBalances::owed(db, business, QStringLiteral("vendor")))},
-                       }}});
+    return Reply::ok(
+        QStringLiteral("OK"),
+        {{QStringLiteral("data"),
+          QJsonObject{
+              {QStringLiteral("from"), from},
+              {QStringLiteral("to"), today},
+              {QStringLiteral("total_sales"), rupees(p.sales)},
+              {QStringLiteral("total_purchase"), rupees(p.purchase)},
+              {QStringLiteral("total_expenses"), rupees(p.chargedAfterGross() + p.depreciation)},
+              {QStringLiteral("cash_balance"), rupees(books.cash)},
+              {QStringLiteral("bank_balance"), rupees(books.bank)},
+              {QStringLiteral("receivable"),
+               rupees(PartyBalances::owed(db, business, QStringLiteral("customer")))},
+              {QStringLiteral("payable"),
+               rupees(PartyBalances::owed(db, business, QStringLiteral("vendor")))},
+          }}});
 }
 
 // --- gst_reports ---------------------------------------------------------------------

@@ -149,17 +149,7 @@ Reply restoreInvoice(ActionContext& ctx) {
     db.execute(QStringLiteral("UPDATE invoice_payments SET deleted_at = NULL "
                               "WHERE invoice_id = ? AND deleted_at >= ?"),
                {id, deletedAt});
-    const auto lines = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
-                                               "sales_invoice_items WHERE invoice_id = ?"),
-                                {id});
-    const QSet<qint64> named = sales::productsMovedBy(db, id);
-    for (const QVariantMap& l : lines) {
-        const qint64 product = l.value(QStringLiteral("product_id")).toLongLong();
-        sales::moveStock(
-            db, business, product, -l.value(QStringLiteral("quantity_micro")).toLongLong(),
-            inv.value(QStringLiteral("date")).toString(), named.contains(product) ? id : 0);
-    }
-    BatchStock::allocateSale(db, business, id);
+    sales::sellStock(db, business, id);
     resellSerials(db, business, id);
     // The customer owes the total again, less the payments that come back
     // with it (those kept live already lowered the balance).

@@ -88,11 +88,15 @@ Profile readProfile(const QJsonObject& body) {
             throw ApiError(422, *error);
     }
     p.state = text("state");
-    // A state by its name in any usual spelling; a bare code is no name.
-    const bool named =
-        std::any_of(p.state.begin(), p.state.end(), [](QChar c) { return c.isLetter(); });
-    if (!p.state.isEmpty() && (!named || PlaceOfSupply::codeForStateName(p.state).isEmpty()))
-        throw ApiError(422, QStringLiteral("Choose a state from the list."));
+    // A state by its name in any usual spelling; a bare code is no name: the
+    // state is printed on every document.
+    if (const auto unread = PlaceOfSupply::unreadableState(p.state, true))
+        throw ApiError(422, *unread);
+    // Tax follows the GSTIN: a state that says otherwise would be printed on
+    // every document beside it; none given is the GSTIN's.
+    if (const auto conflict = PlaceOfSupply::gstinStateConflict(p.gstin, p.state))
+        throw ApiError(422, *conflict);
+    p.state = PlaceOfSupply::stateOrGstinState(p.gstin, p.state);
     p.phone = text("phone");
     p.email = text("email");
     p.address = text("address");

@@ -201,7 +201,10 @@ QList<Invoice> invoicesOf(ActionContext& ctx, const QList<qint64>& ids, QStringL
             inv.buyer.address = text(r, "address").trimmed();
         inv.buyer.city = text(r, "city").trimmed();
         inv.buyer.pin = text(r, "pincode").trimmed();
-        inv.buyer.stateCode = PlaceOfSupply::codeFor(inv.buyer.gstin, text(r, "party_state"));
+        // Placed as the invoice's save placed it (the PIN where neither the
+        // GSTIN nor the state tells).
+        inv.buyer.stateCode =
+            PlaceOfSupply::placeOf(inv.buyer.gstin, text(r, "party_state"), inv.buyer.pin);
         inv.subtotal = number(r, "subtotal_paise");
         inv.cgst = number(r, "cgst_paise");
         inv.sgst = number(r, "sgst_paise");
@@ -485,9 +488,13 @@ Movement movementOf(const Invoice& inv, const Place& seller) {
 }
 
 // What an e-way bill refuses beyond the portals' common rules: goods that
-// leave the state are an inter-state supply, so goods taxed CGST + SGST and
-// delivered to a PIN in another state contradict their tax; and the
-// business's own PIN must lie in its state.
+// leave the state for a buyer placed in another state are an inter-state
+// supply, so goods taxed CGST + SGST and delivered to a PIN there contradict
+// their tax (IGST, which the refusal advises, is what the invoice's save
+// takes for such a buyer); and the business's own PIN must lie in its state.
+// A buyer placed in the business's state (its GSTIN or state) who has the
+// goods delivered elsewhere is billed there and shipped elsewhere: CGST +
+// SGST stands, as the save demands.
 QStringList ewayProblemsOf(const Invoice& inv, const Place& seller) {
     QStringList p;
     const QString who = inv.number.isEmpty() ? QStringLiteral("Invoice id %1").arg(inv.id)
@@ -507,7 +514,8 @@ QStringList ewayProblemsOf(const Invoice& inv, const Place& seller) {
                        ": the goods are taxed IGST, but neither the customer's state "
                        "nor its PIN code tells where they go; set the customer's "
                        "state or GSTIN");
-    if (!inv.interState && !deliveredIn.isEmpty() && deliveredIn != seller.stateCode)
+    if (!inv.interState && !deliveredIn.isEmpty() && deliveredIn != seller.stateCode &&
+        inv.buyer.stateCode != seller.stateCode)
         p << who + QStringLiteral(
                        ": the goods are taxed CGST + SGST as a supply within %1, but "
                        "they go to PIN %2 in %3; goods moved to another state are an "

@@ -135,19 +135,25 @@ private:
                             {"CGST and SGST are charged on a supply to another state"});
         }
         // A service to a registered buyer is mostly supplied where the
-        // buyer is; one taxed where it is performed is not, so the invoice
+        // buyer is, and one to an unregistered buyer at its address on
+        // record; one taxed where it is performed is not, so the invoice
         // stands and is only pointed out.
         const QString& own = m_r.supplier.stateCode;
-        if (service && !party.ctin.isEmpty() && !own.isEmpty() &&
-            PlaceOfSupply::stateName(customerPos) && customerPos != own)
+        if (service && !own.isEmpty() && PlaceOfSupply::stateName(customerPos) &&
+            customerPos != own) {
+            const bool registered = !party.ctin.isEmpty();
             warnInvoice(number, plain,
-                        {"service SAC ", service->json,
-                         " is taxed CGST + SGST, but the registered buyer is in ",
+                        {"service SAC ", service->json, " is taxed CGST + SGST, but the ",
+                         registered ? "registered buyer is in "
+                                    : "unregistered buyer's address on record is in ",
                          escaped(PlaceOfSupply::describe(customerPos)), " and the business in ",
                          escaped(PlaceOfSupply::describe(own)),
-                         ": most services to a registered buyer are supplied in the buyer's "
-                         "state (IGST); CGST + SGST stands only for a service taxed where it is "
-                         "performed"});
+                         registered ? ": most services to a registered buyer are supplied in the "
+                                      "buyer's state (IGST)"
+                                    : ": a service to an unregistered buyer is supplied at its "
+                                      "address on record (IGST)",
+                         "; CGST + SGST stands only for a service taxed where it is performed"});
+        }
         if (gapTooWide)
             warnInvoice(number, plain, {"the GST does not match taxable value × rate"});
     }

@@ -334,6 +334,9 @@ PartyRow readPartyRow(const QJsonObject& row) {
         QString text = RequestValues::text(row, key).trimmed();
         if (key == QLatin1String("gstin"))
             text = text.toUpper();
+        if (key == QLatin1String("state"))
+            if (const auto unread = PlaceOfSupply::unreadableState(text))
+                throw ApiError(422, *unread);
         p.texts << text;
     }
     p.openingPaise = RequestValues::paise(row.value(QStringLiteral("opening_balance")),

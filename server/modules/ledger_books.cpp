@@ -200,10 +200,15 @@ Profit profit(SqliteDb& db, qint64 businessId, const QString& from, const QStrin
             p.sales += a.credit - a.debit;
             continue;
         }
-        // Indirect income (round-off, an asset sold at a profit) stands
-        // among the expenses below zero: the sales line is sales alone.
+        // Indirect income (round-off, an asset sold at a profit) is neither
+        // sales nor an expense: the profit and loss lists it among the
+        // expenses below zero.
         const qint64 spent = a.debit - a.credit;
-        if (a.key == QLatin1String("purchases")) {
+        if (a.type == QLatin1String("INCOME")) {
+            p.otherIncome -= spent;
+            if (spent != 0)
+                p.categories.append({a.name, spent});
+        } else if (a.key == QLatin1String("purchases")) {
             p.purchase += spent;
             p.bought += spent;
         } else if (a.group == QLatin1String("Direct Expenses")) {

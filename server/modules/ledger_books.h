@@ -65,9 +65,13 @@ QList<Account> profitAndLoss(SqliteDb& db, qint64 businessId, const QString& fro
 //   (Figures::stockValue);
 // - bought: what the purchase account moved by, the bills less the debit
 //   notes ("Purchases" wherever it shows, not the cost of goods sold);
-// - expenses: the other expense accounts, one category each, largest first,
-//   with the indirect income accounts (round-off, profit on assets sold)
-//   among them below zero;
+// - expenses: the other expense accounts, and those alone (the dashboard's
+//   Expenses: an invoice's round-off is no expense);
+// - otherIncome: the indirect income accounts (round-off, profit on assets
+//   sold), which the profit and loss sets against the expenses;
+// - categories: the expense accounts, one each, and the indirect income
+//   accounts among them below zero, largest first; they add up to
+//   expenses − otherIncome (chargedAfterGross);
 // - depreciation: the fixed assets' charge for the period (up to
 //   `depreciationTo` when given, a day that has come).
 // `from` "" leaves the start open (no stock before it).
@@ -76,10 +80,12 @@ struct Profit {
     qint64 purchase = 0;
     qint64 bought = 0;
     qint64 expenses = 0;
+    qint64 otherIncome = 0;
     QList<QPair<QString, qint64>> categories;
     qint64 depreciation = 0;
     qint64 gross() const { return sales - purchase; }
-    qint64 net() const { return gross() - expenses - depreciation; }
+    qint64 chargedAfterGross() const { return expenses - otherIncome; }
+    qint64 net() const { return gross() - chargedAfterGross() - depreciation; }
 };
 Profit profit(SqliteDb& db, qint64 businessId, const QString& from, const QString& to,
               const QString& depreciationTo = {});

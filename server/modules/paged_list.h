@@ -42,11 +42,18 @@ struct PageShortcuts {
 // numbers from 1, else 422; no limit or one above kMaxPageRows: kMaxPageRows).
 // `total` counts `SELECT COUNT(*) <from>` unless the shortcuts give it; the page
 // holds `SELECT <columns> <from> ORDER BY <orderBy>`, each row as toJson gives
-// it. `params` bind the placeholders of `from`. `columns`, `from` and
-// `orderBy` are the caller's constants, never request data.
+// it, read as the reply is written (so toJson must hold nothing of the
+// action's by reference). `params` bind the placeholders of `from`.
+// `columns`, `from` and `orderBy` are the caller's constants, never request
+// data.
 Reply pagedList(ActionContext& ctx, const QString& columns, const QString& from,
                 const QVariantList& params, const QString& orderBy, const RowJson& toJson,
                 const PageShortcuts& shortcuts = {});
+
+// The rows of `sql` (the caller's constant; `params` bind it) as a reply's
+// array gives them (Reply::withRows), each as toJson makes it.
+Reply::NextRow rowsRead(SqliteDb& db, const QString& sql, const QVariantList& params,
+                        RowJson toJson);
 
 // The list reply of `total` rows the caller holds in order (a few thousand at
 // most, summed from running figures): the request's page of them, with the

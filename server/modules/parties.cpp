@@ -52,8 +52,13 @@ QJsonObject partyJson(const QVariantMap& row) {
     return out;
 }
 
-// A party saved with a GSTIN and no state is in its GSTIN's state.
+// A party saved with a GSTIN and no state is in its GSTIN's state. A state
+// that names none is refused: the invoice's tax, its e-way bill and the
+// returns could not place the party by it.
 void fillStateFromGstin(QVariantMap& values) {
+    if (const auto unread =
+            PlaceOfSupply::unreadableState(values.value(QStringLiteral("state")).toString()))
+        throw ApiError(422, *unread);
     values.insert(QStringLiteral("state"), PlaceOfSupply::stateOrGstinState(
                                                values.value(QStringLiteral("gstin")).toString(),
                                                values.value(QStringLiteral("state")).toString()));

@@ -224,9 +224,9 @@ void writeBillLines(SqliteDb& db, qint64 id, const BillDraft& d, const BillTotal
     });
 }
 
-// Stock of the bill's lines: +1 takes the goods in, -1 takes them back out;
-// either way at what they cost, their taxable value. A move a line.
-void moveLineStock(SqliteDb& db, qint64 businessId, qint64 billId, int sign, const QString& date) {
+// The bill's goods come in at what they cost, their taxable value: a move a
+// line, naming the bill, at its date.
+void stockIn(SqliteDb& db, qint64 businessId, qint64 billId, const QString& date) {
     const auto rows = db.query(QStringLiteral("SELECT product_id, quantity_micro, taxable_paise "
                                               "FROM purchase_bill_items WHERE bill_id = ? "
                                               "AND product_id > 0 ORDER BY position"),
@@ -235,10 +235,24 @@ void moveLineStock(SqliteDb& db, qint64 businessId, qint64 billId, int sign, con
     moves.reserve(rows.size());
     for (const QVariantMap& r : rows)
         moves.append({r.value(QStringLiteral("product_id")).toLongLong(),
-                      sign * r.value(QStringLiteral("quantity_micro")).toLongLong(),
-                      sign * r.value(QStringLiteral("taxable_paise")).toLongLong()});
+                      r.value(QStringLiteral("quantity_micro")).toLongLong(),
+                      r.value(QStringLiteral("taxable_paise")).toLongLong()});
     StockMoves::moveMany(db, businessId, moves, QStringLiteral("purchase"),
                          StockMoves::Source::Document, billId, date);
+}
+
+// The bill's moves taken out again (an edit or a delete), as if it had never
+// been typed; `date` is the one they were made at.
+void stockOut(SqliteDb& db, qint64 businessId, qint64 billId, const QString& date) {
+    QList<qint64> products;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT DISTINCT product_id FROM purchase_bill_items "
+                                 "WHERE bill_id = ? AND product_id > 0"),
+                  {billId}))
+        products << r.value(QStringLiteral("product_id")).toLongLong();
+    StockMoves::takeOut(
+        db, businessId,
+        StockMoves::movesOf(db, businessId, QStringLiteral("purchase"), billId, date, products));
 }
 
 // --- JSON -----------------------------------------------------------------------
@@ -321,13 +335,15 @@ Reply billDetail(ActionContext& ctx) {
     bill.insert(QStringLiteral("available_advance"),
                 rupees(availableAdvancePaise(db, ctx.caller.businessId,
                                              row.value(QStringLiteral("vendor_id")).toLongLong())));
-    QJsonArray items;
-    const auto lines = db.query(
-        QStringLiteral("SELECT * FROM purchase_bill_items WHERE bill_id = ? ORDER BY position"),
-        {id});
-    for (const QVariantMap& l : lines) items.append(itemJson(l));
-    return Reply::ok(QStringLiteral("OK"),
-                     {{QStringLiteral("invoice"), bill}, {QStringLiteral("items"), items}});
+    // Lines are written as they are read: a bill may hold thousands.
+    Reply reply = Reply::ok(QStringLiteral("OK"), {{QStringLiteral("invoice"), bill}});
+    reply.withRows(QStringLiteral("items"), [id](SqliteDb& lines) {
+        return rowsRead(
+            lines,
+            QStringLiteral("SELECT * FROM purchase_bill_items WHERE bill_id = ? ORDER BY position"),
+            {id}, itemJson);
+    });
+    return reply;
 }
 
 Reply createBill(ActionContext& ctx) {
@@ -373,7 +389,7 @@ Reply updateBill(ActionContext& ctx) {
     const BillTotals bt = billTotals(d);
 
     // Undo the old bill's effects; it had nothing paid nor taken back.
-    moveLineStock(db, business, id, -1, old.value(QStringLiteral("date")).toString());
+    stockOut(db, business, id, old.value(QStringLiteral("date")).toString());
     db.execute(QStringLiteral("DELETE FROM purchase_bill_items WHERE bill_id = ?"), {id});
     PartyBalances::move(db, business, old.value(QStringLiteral("vendor_id")).toLongLong(),
                         -Figures::billDue(old));
@@ -381,7 +397,7 @@ Reply updateBill(ActionContext& ctx) {
     SerialRegister::dropBill(db, id);
     sales::updateHeader(db, QStringLiteral("purchase_bills"), id, headerOf(d, bt));
     writeBillLines(db, id, d, bt);
-    moveLineStock(db, business, id, +1, d.date);
+    stockIn(db, business, id, d.date);
     SerialRegister::recordBill(db, business, id);
     const qint64 due = Figures::billDue(bt.totalPaise(), bt.tdsPaise(), 0, 0);
     PartyBalances::move(db, business, d.vendor.id, due);
@@ -402,7 +418,7 @@ Reply deleteBill(ActionContext& ctx) {
     db.execute(QStringLiteral("UPDATE purchase_bills SET deleted_at = "
                               "strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
                {id});
-    moveLineStock(db, business, id, -1, bill.value(QStringLiteral("date")).toString());
+    stockOut(db, business, id, bill.value(QStringLiteral("date")).toString());
     SerialRegister::dropBill(db, id);
     PartyBalances::move(db, business, bill.value(QStringLiteral("vendor_id")).toLongLong(),
                         -Figures::billDue(bill));
@@ -506,7 +522,7 @@ Reply addExpense(ActionContext& ctx) {
 Vendor vendor(ActionContext& ctx, const QJsonValue& value) {
     const qint64 id = requiredId(value, QStringLiteral("Please select a vendor"));
     const auto rows =
-        ctx.db().query(QStringLiteral("SELECT id, name, phone, gstin, state FROM parties "
+        ctx.db().query(QStringLiteral("SELECT id, name, phone, gstin, state, pincode FROM parties "
                                       "WHERE id = ? AND business_id = ? AND type = 'vendor'"),
                        {id, ctx.caller.businessId});
     if (rows.isEmpty())
@@ -518,6 +534,7 @@ Vendor vendor(ActionContext& ctx, const QJsonValue& value) {
     v.phone = r.value(QStringLiteral("phone")).toString();
     v.gstin = r.value(QStringLiteral("gstin")).toString();
     v.state = r.value(QStringLiteral("state")).toString();
+    v.pincode = r.value(QStringLiteral("pincode")).toString();
     return v;
 }
 
@@ -529,7 +546,7 @@ std::optional<bool> interStateByPlace(SqliteDb& db, qint64 businessId, const Ven
     const QJsonObject business{
         {QStringLiteral("gstin"), rows.first().value(QStringLiteral("gstin")).toString()},
         {QStringLiteral("state"), rows.first().value(QStringLiteral("state")).toString()}};
-    return PlaceOfSupply::isInterState(business, v.gstin, v.state);
+    return PlaceOfSupply::isInterState(business, v.gstin, v.state, v.pincode);
 }
 
 bool roundOffSetting(SqliteDb& db, qint64 businessId) {
@@ -575,7 +592,7 @@ qint64 insertBill(ActionContext& ctx, const BillDraft& d, bool payNow) {
         {{QLatin1String("business_id"), business}, {QLatin1String("bill_number"), number}},
         headerOf(d, bt));
     writeBillLines(db, id, d, bt);
-    moveLineStock(db, business, id, +1, d.date);
+    stockIn(db, business, id, d.date);
     SerialRegister::recordBill(db, business, id);
     const qint64 due = Figures::billDue(bt.totalPaise(), bt.tdsPaise(), 0, 0);
     PartyBalances::move(db, business, d.vendor.id, due);
@@ -611,14 +628,19 @@ void payBill(ActionContext& ctx, qint64 billId, qint64 amountPaise, const QStrin
 }
 
 // Advances paid to the vendor, from the vendor's page and the payment form
-// alike, less what bills have taken of them.
+// alike, less what bills have taken of them. Read on the vendor's indexes:
+// left to itself the planner takes the business's, which reads every payment
+// of the business (tens of milliseconds in a bill's detail and in the write
+// that bills an order's goods, once a business has a million documents).
 qint64 availableAdvancePaise(SqliteDb& db, qint64 businessId, qint64 vendorId) {
     return db
         .scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(CASE kind WHEN 'advance' THEN "
                                "amount_paise ELSE -amount_paise END), 0) FROM vendor_payments "
+                               "INDEXED BY vendor_payments_vendor "
                                "WHERE business_id = ? AND vendor_id = ? AND deleted_at IS NULL "
                                "AND kind IN ('advance', 'advance_applied')) + "
                                "(SELECT COALESCE(SUM(advance_paise), 0) FROM payments "
+                               "INDEXED BY payments_party "
                                "WHERE party_id = ? AND business_id = ? AND direction = 'payment')"),
                 {businessId, vendorId, vendorId, businessId})
         .toLongLong();

@@ -11,6 +11,7 @@
 #include "core/utils/invoice_math.h"
 #include "core/utils/money.h"
 #include "modules/action_context.h"
+#include "modules/sales_common.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -27,7 +28,7 @@ void registerReportActions(ActionRegistry& registry);
 
 struct Vendor {
     qint64 id = 0;
-    QString name, phone, gstin, state;
+    QString name, phone, gstin, state, pincode;
 };
 // The vendor of the caller's business named by `value`; 422 when missing or
 // unknown.
@@ -79,9 +80,16 @@ qint64 availableAdvancePaise(SqliteDb& db, qint64 businessId, qint64 vendorId);
 qint64 applyAdvance(ActionContext& ctx, qint64 billId, const QString& date);
 
 // Whether a bill from the vendor crosses states, by the place-of-supply rule
-// the bill form applies (GSTINs first, else state names); none when either
-// side's state is unknown.
+// the bill form applies (GSTINs first, else state names, else the vendor's
+// PIN code); none when either side's state is unknown.
 std::optional<bool> interStateByPlace(SqliteDb& db, qint64 businessId, const Vendor& v);
+// A debit note of an amount with no lines (sales::AmountNote: the note
+// form's and a Tally Debit Note voucher's), against the vendor's bill its
+// reference names: within what is left on the bill, dated on or after it,
+// taking back the bill's mix (its GST off the input tax, its taxable value
+// off purchases and off what the bill's goods cost).
+sales::SavedNote insertDebitNote(ActionContext& ctx, const sales::AmountNote& note);
+
 // The business's round-off setting, for bills made without the form.
 bool roundOffSetting(SqliteDb& db, qint64 businessId);
 

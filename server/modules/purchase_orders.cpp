@@ -275,11 +275,6 @@ Reply orderDetail(ActionContext& ctx) {
     order.insert(QStringLiteral("available_advance"),
                  rupees(availableAdvancePaise(db, ctx.caller.businessId,
                                               r.value(QStringLiteral("vendor_id")).toLongLong())));
-    QJsonArray items;
-    for (const QVariantMap& l : db.query(QStringLiteral("SELECT * FROM purchase_order_items "
-                                                        "WHERE order_id = ? ORDER BY position"),
-                                         {id}))
-        items.append(orderItemJson(l));
     QJsonArray linked;
     for (const QVariantMap& b : db.query(QStringLiteral("SELECT * FROM purchase_bills WHERE "
                                                         "purchase_order_id = ? AND deleted_at IS "
@@ -292,9 +287,16 @@ Reply orderDetail(ActionContext& ctx) {
             row.insert(QLatin1String(key), bill.value(QLatin1String(key)));
         linked.append(row);
     }
-    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("order"), order},
-                                            {QStringLiteral("items"), items},
-                                            {QStringLiteral("linked_invoices"), linked}});
+    // Lines are written as they are read: an order may hold thousands.
+    Reply reply = Reply::ok(QStringLiteral("OK"), {{QStringLiteral("order"), order},
+                                                   {QStringLiteral("linked_invoices"), linked}});
+    reply.withRows(QStringLiteral("items"), [id](SqliteDb& lines) {
+        return rowsRead(lines,
+                        QStringLiteral("SELECT * FROM purchase_order_items WHERE order_id = ? "
+                                       "ORDER BY position"),
+                        {id}, orderItemJson);
+    });
+    return reply;
 }
 
 Reply createOrder(ActionContext& ctx) {
@@ -710,11 +712,10 @@ qint64 namedBill(SqliteDb& db, qint64 businessId, const Vendor& v, const QString
     return 0;
 }
 
-// A debit note from the note form. When its reference names one of the
-// vendor's bills it takes back that bill's mix in proportion (its GST and
-// round-off; the notes naming it together at most its total); otherwise its
-// whole amount comes off purchases, as the form's Purchase Return voucher
-// books it, with no GST.
+// A debit note from the note form: an amount for a vendor, with no lines
+// (insertDebitNote). Its whole amount comes off purchases, as the form's
+// Purchase Return voucher books it, with no GST, unless its reference names
+// one of the vendor's bills.
 Reply createDebitNote(ActionContext& ctx) {
     const Vendor v = vendor(ctx, ctx.body.value(QStringLiteral("vendor_id")));
     const auto amount =
@@ -722,42 +723,21 @@ Reply createDebitNote(ActionContext& ctx) {
                              QStringLiteral("Amount must be a number"));
     if (!amount || *amount <= 0)
         throw ApiError(422, QStringLiteral("Amount must be more than 0"));
-    const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
-                                 QStringLiteral("Date must be a date (YYYY-MM-DD)"));
-    SqliteDb& db = ctx.db();
-    const qint64 business = ctx.caller.businessId;
-    const QString ref = trimmed(ctx.body, QStringLiteral("invoice_ref"));
-    const qint64 billId = namedBill(db, business, v, ref, date);
-    QVariant taxable, bill;
-    NoteGst::Split gst;
-    if (billId > 0) {
-        checkLeftOnBill(db, billId, *amount);
-        gst = NoteGst::share(NoteGst::bill(db, billId), NoteGst::debitedOn(db, billId), *amount);
-        taxable = gst.taxable;
-        bill = billId;
-    }
-    const QString number = nextDebitNumber(db, business);
-    db.execute(QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
-                              "vendor_name, date, amount_paise, taxable_paise, igst_paise, "
-                              "cgst_paise, sgst_paise, round_off_paise, reason, invoice_ref, "
-                              "bill_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {business, number, v.id, v.name, date, *amount, taxable, gst.igst, gst.cgst,
-                gst.sgst, gst.roundOff, trimmed(ctx.body, QStringLiteral("reason")), ref, bill});
-    const qint64 noteId = db.lastInsertRowId();
-    if (billId > 0) {
-        takeOffBill(db, noteId, billId, *amount);
-        // What the bill's goods cost falls with it.
-        for (const auto& [product, paise] : Figures::debitNoteCosts(db, billId, gst.taxable))
-            StockMoves::cost(db, business, product, -paise, QStringLiteral("debit_note"), noteId,
-                             date);
-    }
-    PartyBalances::move(db, business, v.id, -*amount);
-    return Reply::ok(QStringLiteral("Debit note %1 created").arg(number),
-                     {{QStringLiteral("debit_number"), number}});
+    sales::AmountNote note;
+    note.partyId = v.id;
+    note.partyName = v.name;
+    note.amountPaise = *amount;
+    note.date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
+                        QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    note.reference = trimmed(ctx.body, QStringLiteral("invoice_ref"));
+    note.reason = trimmed(ctx.body, QStringLiteral("reason"));
+    const sales::SavedNote saved = insertDebitNote(ctx, note);
+    return Reply::ok(QStringLiteral("Debit note %1 created").arg(saved.number),
+                     {{QStringLiteral("debit_number"), saved.number}});
 }
 
 // Undoes the note: the vendor's balance gets the amount back, and a return's
-// goods go back into stock and onto the order as received.
+// goods are in stock and on the order as received again.
 Reply deleteDebitNote(ActionContext& ctx) {
     const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
     const QVariantMap note =
@@ -770,22 +750,16 @@ Reply deleteDebitNote(ActionContext& ctx) {
                                   "MAX(0, returned_micro - ?) WHERE id = ?"),
                    {item.value(QStringLiteral("quantity_micro")),
                     item.value(QStringLiteral("order_item_id"))});
-    // The goods the note sent back come in again at what they went out at.
-    for (const QVariantMap& back : db.query(
-             QStringLiteral("SELECT product_id, -SUM(quantity_micro) AS quantity, "
-                            "-SUM(cost_paise) AS cost FROM stock_moves INDEXED BY "
-                            "stock_moves_returns WHERE ref_id = ? AND kind = 'purchase_return' "
-                            "AND business_id = ? GROUP BY product_id "
-                            "HAVING SUM(quantity_micro) <> 0 ORDER BY MIN(id)"),
-             {id, business})) {
-        const QVariant cost = back.value(QStringLiteral("cost"));
-        StockMoves::move(db, business, back.value(QStringLiteral("product_id")).toLongLong(),
-                         back.value(QStringLiteral("quantity")).toLongLong(),
-                         QStringLiteral("purchase_return"), StockMoves::Source::Document, id,
-                         note.value(QStringLiteral("date")).toString(),
-                         QStringLiteral("Debit note deleted"),
-                         cost.isNull() ? std::nullopt : std::optional<qint64>(cost.toLongLong()));
-    }
+    // The goods the note sent back are its own moves: taken out, as if it
+    // had never been made.
+    QList<qint64> sentBack;
+    for (const QVariantMap& m :
+         db.query(QStringLiteral("SELECT id FROM stock_moves INDEXED BY stock_moves_returns "
+                                 "WHERE ref_id = ? AND kind = 'purchase_return' "
+                                 "AND business_id = ?"),
+                  {id, business}))
+        sentBack << m.value(QStringLiteral("id")).toLongLong();
+    StockMoves::takeOut(db, business, sentBack);
     PartyBalances::move(db, business, note.value(QStringLiteral("vendor_id")).toLongLong(),
                         note.value(QStringLiteral("amount_paise")).toLongLong());
     StockMoves::dropCosts(db, business, QStringLiteral("debit_note"), id);
@@ -796,6 +770,56 @@ Reply deleteDebitNote(ActionContext& ctx) {
 }
 
 }  // namespace
+
+sales::SavedNote insertDebitNote(ActionContext& ctx, const sales::AmountNote& note) {
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    Vendor v;
+    v.id = note.partyId;
+    v.name = note.partyName;
+    const qint64 billId = namedBill(db, business, v, note.reference, note.date);
+    QVariant taxable, bill;
+    NoteGst::Split gst;
+    if (billId > 0) {
+        checkLeftOnBill(db, billId, note.amountPaise);
+        const NoteGst::Split document = NoteGst::bill(db, billId);
+        const NoteGst::Split taken = NoteGst::debitedOn(db, billId);
+        gst = note.stated
+                  ? NoteGst::stated(document, taken, note.amountPaise, *note.stated,
+                                    QStringLiteral("Bill %1").arg(
+                                        db.scalar(QStringLiteral("SELECT bill_number FROM "
+                                                                 "purchase_bills WHERE id = ?"),
+                                                  {billId})
+                                            .toString()))
+                  : NoteGst::share(document, taken, note.amountPaise);
+        taxable = gst.taxable;
+        bill = billId;
+    } else if (note.stated && note.stated->tax() != 0) {
+        throw ApiError(422, note.reference.isEmpty()
+                                ? QStringLiteral("It names no bill: give it the bill's number "
+                                                 "as its reference.")
+                                : QStringLiteral("Its reference %1 names no bill of %2.")
+                                      .arg(note.reference, note.partyName));
+    }
+    const QString number = note.number.isEmpty() ? nextDebitNumber(db, business) : note.number;
+    db.execute(
+        QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
+                       "vendor_name, date, amount_paise, taxable_paise, igst_paise, "
+                       "cgst_paise, sgst_paise, round_off_paise, reason, invoice_ref, "
+                       "bill_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {business, number, note.partyId, note.partyName, note.date, note.amountPaise, taxable,
+         gst.igst, gst.cgst, gst.sgst, gst.roundOff, note.reason, note.reference, bill});
+    const qint64 noteId = db.lastInsertRowId();
+    if (billId > 0) {
+        takeOffBill(db, noteId, billId, note.amountPaise);
+        // What the bill's goods cost falls with it.
+        for (const auto& [product, paise] : Figures::debitNoteCosts(db, billId, gst.taxable))
+            StockMoves::cost(db, business, product, -paise, QStringLiteral("debit_note"), noteId,
+                             note.date);
+    }
+    PartyBalances::move(db, business, note.partyId, -note.amountPaise);
+    return {noteId, number};
+}
 
 void registerOrderActions(ActionRegistry& registry) {
     registry.add("purchase", {

@@ -104,6 +104,8 @@ QString text(const QVariantMap& r, const char* column) {
 // A list reply whose rows travel under `invoices`, with the period's totals.
 Reply registerReply(Reply reply, const QJsonObject& totals) {
     reply.body.insert(QStringLiteral("invoices"), reply.body.take(QStringLiteral("data")));
+    if (reply.rows)  // read as they are written
+        reply.rowsKey = QStringLiteral("invoices");
     reply.body.insert(QStringLiteral("totals"), totals);
     return reply;
 }
@@ -220,8 +222,11 @@ Reply purchaseSummary(ActionContext& ctx) {
 }
 
 // The profit totals of the period's sales (from what each customer's
-// earned), and how many invoices they are.
-QJsonObject profitTotals(const QHash<qint64, Figures::CustomerProfit>& byCustomer, qint64* count) {
+// earned), and how many invoices they are; beside them what the stock's
+// days cost on no invoice (Figures::stockDifferences), where the invoices'
+// cost and the cost of goods of the profit and loss part.
+QJsonObject profitTotals(SqliteDb& db, qint64 business, const Period& p,
+                         const QHash<qint64, Figures::CustomerProfit>& byCustomer, qint64* count) {
     Figures::CustomerProfit sum;
     for (const Figures::CustomerProfit& p : byCustomer) {
         sum.invoices += p.invoices;
@@ -231,8 +236,11 @@ QJsonObject profitTotals(const QHash<qint64, Figures::CustomerProfit>& byCustome
     }
     if (count)
         *count = sum.invoices;
-    return profitFigures(QJsonObject{{QStringLiteral("total"), rupees(sum.totalPaise)}},
-                         sum.salePaise, sum.costPaise);
+    return profitFigures(
+        QJsonObject{{QStringLiteral("total"), rupees(sum.totalPaise)},
+                    {QStringLiteral("stock_differences"),
+                     rupees(Figures::stockDifferences(db, business, p.from, p.to))}},
+        sum.salePaise, sum.costPaise);
 }
 
 // One invoice of the bill-wise report, from the columns of billWiseColumns.
@@ -269,61 +277,61 @@ const QString kBillWiseFrom =
 
 // The whole period in one reply (`all=1`, the export's read): written row by
 // row as the period's invoices are read, so neither side holds more than a
-// piece of it; totals and rows come from one read transaction.
+// piece of it; totals and rows come from the request's read transaction.
 Reply billWiseWhole(ActionContext& ctx, const Period& p) {
-    ServerStore& store = ctx.store();
     const qint64 business = ctx.caller.businessId;
-    return Reply::streamed([&store, business, p](const ReplyWriter& out) {
-        return store.reading([&](SqliteDb& db) {
-            qint64 count = 0;
-            const QJsonObject totals =
-                profitTotals(Figures::salesProfitByCustomer(db, business, p.from, p.to), &count);
-            const QString cost = invoiceCost();
-            SqlRows rows(
-                db,
-                QStringLiteral("SELECT %1 %2 ORDER BY i.date DESC, i.id DESC")
-                    .arg(billWiseColumns(cost), kBillWiseFrom + salesOfPeriod(QStringLiteral("i"))),
-                {business, p.from, p.to});
-            std::string piece = "{\"data\":[";
-            bool first = true;
-            while (rows.next()) {
-                piece += first ? "{" : ",{";
-                first = false;
-                const qint64 sale = rows.integer(6);
-                const qint64 goods = rows.integer(7);
-                piece += "\"id\":";
-                json_text::putNumber(piece, rows.integer(0));
-                piece += ",\"date\":";
-                json_text::putString(piece, rows.utf8(1));
-                piece += ",\"invoice_number\":";
-                json_text::putString(piece, rows.utf8(2));
-                piece += ",\"party_id\":";
-                json_text::putNumber(piece, rows.integer(3));
-                piece += ",\"party_name\":";
-                json_text::putString(piece, rows.utf8(4));
-                piece += ",\"total\":";
-                json_text::putPaise(piece, rows.integer(5));
-                piece += ",\"sale_value\":";
-                json_text::putPaise(piece, sale);
-                piece += ",\"cost\":";
-                json_text::putPaise(piece, goods);
-                piece += ",\"profit\":";
-                json_text::putPaise(piece, sale - goods);
-                piece += ",\"margin\":";
-                // Hundredths of a per cent read as paise do as rupees.
-                json_text::putPaise(piece, marginHundredths(sale - goods, sale));
-                piece += '}';
-                if (piece.size() >= 64 * 1024) {
-                    if (!out(piece))
-                        return false;
-                    piece.clear();
-                }
+    // Its costs are the stock's: waited for before the answer starts (the
+    // reply reads the same snapshot).
+    StockChain::requireCurrent(ctx.db(), business);
+    return Reply::streamedFromRead([business, p](SqliteDb& db, const ReplyWriter& out) {
+        qint64 count = 0;
+        const QJsonObject totals = profitTotals(
+            db, business, p, Figures::salesProfitByCustomer(db, business, p.from, p.to), &count);
+        const QString cost = invoiceCost();
+        SqlRows rows(
+            db,
+            QStringLiteral("SELECT %1 %2 ORDER BY i.date DESC, i.id DESC")
+                .arg(billWiseColumns(cost), kBillWiseFrom + salesOfPeriod(QStringLiteral("i"))),
+            {business, p.from, p.to});
+        std::string piece = "{\"data\":[";
+        bool first = true;
+        while (rows.next()) {
+            piece += first ? "{" : ",{";
+            first = false;
+            const qint64 sale = rows.integer(6);
+            const qint64 goods = rows.integer(7);
+            piece += "\"id\":";
+            json_text::putNumber(piece, rows.integer(0));
+            piece += ",\"date\":";
+            json_text::putString(piece, rows.utf8(1));
+            piece += ",\"invoice_number\":";
+            json_text::putString(piece, rows.utf8(2));
+            piece += ",\"party_id\":";
+            json_text::putNumber(piece, rows.integer(3));
+            piece += ",\"party_name\":";
+            json_text::putString(piece, rows.utf8(4));
+            piece += ",\"total\":";
+            json_text::putPaise(piece, rows.integer(5));
+            piece += ",\"sale_value\":";
+            json_text::putPaise(piece, sale);
+            piece += ",\"cost\":";
+            json_text::putPaise(piece, goods);
+            piece += ",\"profit\":";
+            json_text::putPaise(piece, sale - goods);
+            piece += ",\"margin\":";
+            // Hundredths of a per cent read as paise do as rupees.
+            json_text::putPaise(piece, marginHundredths(sale - goods, sale));
+            piece += '}';
+            if (piece.size() >= 64 * 1024) {
+                if (!out(piece))
+                    return false;
+                piece.clear();
             }
-            piece += "],\"total\":" + std::to_string(count) + ",\"totals\":" +
-                     QJsonDocument(totals).toJson(QJsonDocument::Compact).toStdString() +
-                     ",\"message\":\"OK\",\"success\":true}";
-            return out(piece);
-        });
+        }
+        piece += "],\"total\":" + std::to_string(count) + ",\"totals\":" +
+                 QJsonDocument(totals).toJson(QJsonDocument::Compact).toStdString() +
+                 ",\"message\":\"OK\",\"success\":true}";
+        return out(piece);
     });
 }
 
@@ -335,6 +343,7 @@ Reply billWise(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
     qint64 count = 0;
     const QJsonObject totals = profitTotals(
+        db, ctx.caller.businessId, p,
         Figures::salesProfitByCustomer(db, ctx.caller.businessId, p.from, p.to), &count);
     PageShortcuts shortcuts;
     shortcuts.total = count;
@@ -363,7 +372,7 @@ Reply partyWise(ActionContext& ctx) {
     const qint64 business = ctx.caller.businessId;
     const QHash<qint64, Figures::CustomerProfit> byCustomer =
         Figures::salesProfitByCustomer(db, business, p.from, p.to);
-    const QJsonObject totals = profitTotals(byCustomer, nullptr);
+    const QJsonObject totals = profitTotals(db, business, p, byCustomer, nullptr);
     // One row per customer; the name is the customer's as it stands (the
     // invoices' copy when the customer is gone).
     struct Row {
@@ -441,7 +450,7 @@ Reply invoiceProfit(ActionContext& ctx) {
                        "ORDER BY l.position, l.id"),
         {*id});
     QHash<qint64, qint64> lineCosts;
-    for (const auto& [line, paise] : Figures::lineCosts(ctx.db(), *id))
+    for (const auto& [line, paise] : Figures::lineCosts(ctx.db(), ctx.caller.businessId, *id))
         lineCosts.insert(line, paise);
     // The invoice's discount and what its credit notes took back fall on its
     // lines in proportion to their taxable value; the last line takes what

@@ -3,6 +3,7 @@
 #include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/date_utils.h"
+#include "store/batch_stock.h"
 #include "store/business_settings.h"
 #include "store/figures.h"
 #include "store/stock_moves.h"
@@ -241,7 +242,7 @@ Customer customer(ActionContext& ctx, const QJsonValue& value) {
     const QString message = QStringLiteral("Please select a customer");
     const qint64 id = requiredId(value, message);
     const auto rows = ctx.db().query(
-        QStringLiteral("SELECT id, name, phone, gstin, address, state, balance_paise, "
+        QStringLiteral("SELECT id, name, phone, gstin, address, state, pincode, balance_paise, "
                        "credit_limit_paise FROM parties "
                        "WHERE id = ? AND business_id = ? AND type = 'customer'"),
         {id, ctx.caller.businessId});
@@ -255,6 +256,7 @@ Customer customer(ActionContext& ctx, const QJsonValue& value) {
     c.gstin = r.value(QStringLiteral("gstin")).toString();
     c.address = r.value(QStringLiteral("address")).toString();
     c.state = r.value(QStringLiteral("state")).toString();
+    c.pincode = r.value(QStringLiteral("pincode")).toString();
     c.balancePaise = r.value(QStringLiteral("balance_paise")).toLongLong();
     c.creditLimitPaise = r.value(QStringLiteral("credit_limit_paise")).toLongLong();
     return c;
@@ -365,26 +367,66 @@ void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMi
                      StockMoves::Source::Document, invoiceId, date);
 }
 
-void moveStocks(SqliteDb& db, qint64 businessId, const QList<StockMoves::Move>& moves,
-                const QString& date, qint64 invoiceId) {
-    StockMoves::moveMany(db, businessId, moves, QStringLiteral("sale"),
-                         StockMoves::Source::Document, invoiceId, date);
+namespace {
+
+// Each product of the invoice's lines with their quantities added, in the
+// order of its lines, and the invoice's date.
+struct SoldGoods {
+    QList<qint64> products;
+    QHash<qint64, qint64> quantity;
+    QSet<qint64> savedBefore;  // tracked, their lines saved with a cost of their own
+    QString date;
+};
+SoldGoods soldGoods(SqliteDb& db, qint64 invoiceId) {
+    SoldGoods goods;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT l.product_id, SUM(l.quantity_micro) AS quantity_micro, "
+                                 "i.date, MAX(l.cost_paise IS NOT NULL AND p.track_stock = 1) "
+                                 "AS saved FROM sales_invoice_items l JOIN sales_invoices i "
+                                 "ON i.id = l.invoice_id LEFT JOIN products p "
+                                 "ON p.id = l.product_id WHERE l.invoice_id = ? "
+                                 "GROUP BY l.product_id ORDER BY MIN(l.position)"),
+                  {invoiceId})) {
+        const qint64 product = r.value(QStringLiteral("product_id")).toLongLong();
+        goods.products << product;
+        if (r.value(QStringLiteral("saved")).toLongLong() == 1)
+            goods.savedBefore.insert(product);
+        goods.quantity.insert(product, r.value(QStringLiteral("quantity_micro")).toLongLong());
+        goods.date = r.value(QStringLiteral("date")).toString();
+    }
+    return goods;
+}
+
+}  // namespace
+
+void sellStock(SqliteDb& db, qint64 businessId, qint64 invoiceId) {
+    const SoldGoods goods = soldGoods(db, invoiceId);
+    QList<StockMoves::Move> moves;
+    for (const qint64 product : goods.products)
+        moves.append({product, -goods.quantity.value(product), std::nullopt});
+    if (!moves.isEmpty())
+        StockMoves::moveMany(db, businessId, moves, QStringLiteral("sale"),
+                             StockMoves::Source::Document, invoiceId, goods.date);
+    BatchStock::allocateSale(db, businessId, invoiceId);
+}
+
+void unsellStock(SqliteDb& db, qint64 businessId, qint64 invoiceId) {
+    const SoldGoods goods = soldGoods(db, invoiceId);
+    const QList<qint64> moves = StockMoves::movesOf(db, businessId, QStringLiteral("sale"),
+                                                    invoiceId, goods.date, goods.products);
+    const QSet<qint64> named = StockMoves::takeOut(db, businessId, moves);
+    for (const qint64 product : std::as_const(goods.savedBefore)) {
+        if (!named.contains(product))
+            StockMoves::takeFromDay(db, businessId, QStringLiteral("sale"), product, goods.date,
+                                    -goods.quantity.value(product));
+    }
+    BatchStock::releaseSale(db, invoiceId);
 }
 
 QVariant savedLineCost(const Product& p, qint64 quantityMicro) {
     if (p.id > 0 && p.trackStock)
         return {};
     return Figures::lineCost(p.purchasePricePaise, quantityMicro);
-}
-
-QSet<qint64> productsMovedBy(SqliteDb& db, qint64 invoiceId) {
-    QSet<qint64> out;
-    for (const QVariantMap& r : db.query(QStringLiteral("SELECT DISTINCT product_id FROM "
-                                                        "sales_invoice_items WHERE invoice_id = ? "
-                                                        "AND cost_paise IS NULL"),
-                                         {invoiceId}))
-        out.insert(r.value(QStringLiteral("product_id")).toLongLong());
-    return out;
 }
 
 ApiError lineRefusal(qsizetype index, const QString& message, int status) {

@@ -11,6 +11,7 @@
 #include "core/utils/money.h"
 #include "modules/action_context.h"
 #include "modules/paged_list.h"
+#include "store/note_gst.h"
 #include "store/stock_moves.h"
 
 #include <QJsonArray>
@@ -166,6 +167,34 @@ Reply newestFirst(ActionContext& ctx, const QString& table, const QString& where
 // (a constant of the caller, never request data).
 qint64 liveCount(SqliteDb& db, qint64 businessId, const QString& table);
 
+// --- notes of an amount ------------------------------------------------------
+
+// A note of an amount with no lines: the note forms' standalone notes and
+// Tally's Credit Note and Debit Note vouchers. Its reference, when it names
+// one of the party's documents (an invoice; a bill, by our number or the
+// vendor's), holds it to that document (the party's, dated on or after it,
+// within what is left to take back of it, a credit note within the time to
+// take back its GST) and takes back the document's mix: in proportion
+// (NoteGst::share), or, when `stated`, exactly the taxable value, GST by
+// head and round-off it says (NoteGst::stated). A note that names no
+// document carries no GST; one that states GST and names none is refused
+// (422) in words that say so.
+struct AmountNote {
+    qint64 partyId = 0;
+    QString partyName;
+    QString date;  // ISO
+    qint64 amountPaise = 0;
+    QString reference;
+    QString reason;
+    QString number;  // empty: the next of the series
+    std::optional<NoteGst::Split> stated;
+};
+struct SavedNote {
+    qint64 id = 0;
+    QString number;
+};
+SavedNote insertCreditNote(ActionContext& ctx, const AmountNote& note);
+
 // --- document headers -------------------------------------------------------
 
 // The columns of a document's header a form sets, with their values; the
@@ -202,7 +231,7 @@ QString settingsPrefix(SqliteDb& db, qint64 businessId, const QString& key,
 
 struct Customer {
     qint64 id = 0;
-    QString name, phone, gstin, address, state;
+    QString name, phone, gstin, address, state, pincode;
     qint64 balancePaise = 0;
     qint64 creditLimitPaise = 0;
 };
@@ -240,23 +269,24 @@ ProductsRead productsNamed(ActionContext& ctx, const QJsonObject& body);
 QStringList checkedSerials(const Product& p, const QString& typed, const Money& quantity,
                            const QString& noun, QSet<QPair<qint64, QString>>& onDocument);
 // Moves the stock of a product that tracks stock; others stay as they are.
-// Dated as the document that moves it (a sale, its return or reversal), so
-// the stock of any day is what the documents of that day left. `invoiceId`
-// names the invoice whose goods go out or come back (0: none), so its goods
-// cost what the moving average took them out at and come back at that.
+// Dated as the document that moves it, so the stock of any day is what the
+// documents of that day left; the move names the invoice whose goods go out
+// (a Tally voucher's lines, each on its own).
 void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
-               const QString& date, qint64 invoiceId = 0);
-// The same for a document's products at once (StockMoves::moveMany).
-void moveStocks(SqliteDb& db, qint64 businessId, const QList<StockMoves::Move>& moves,
-                const QString& date, qint64 invoiceId = 0);
+               const QString& date, qint64 invoiceId);
+// The invoice's goods leave the stock (a save, a restore): a move a product
+// its lines name, their quantities added, at the invoice's date, naming it;
+// its batches take from the earliest expiry.
+void sellStock(SqliteDb& db, qint64 businessId, qint64 invoiceId);
+// The invoice's moves taken out again (an edit or a delete), as if it had
+// never been typed; its batches give back what they gave. Lines saved before
+// sales named their invoice left the stock in a move of no document of
+// their day: what they took comes out of that.
+void unsellStock(SqliteDb& db, qint64 businessId, qint64 invoiceId);
 // What a line of an invoice cost as it is saved (sales_invoice_items.
 // cost_paise): nothing for goods that leave the stock (NULL: the moving
 // average's, Figures::lineCost), else its purchase price times its quantity.
 QVariant savedLineCost(const Product& p, qint64 quantityMicro);
-// The products of an invoice whose goods' moves name it (its lines saved
-// with their cost left to the stock): their returns and reversals name it
-// too. Lines saved before sale moves named their invoice name none.
-QSet<qint64> productsMovedBy(SqliteDb& db, qint64 invoiceId);
 
 // --- document lines without discounts (quotations, orders) ------------------
 

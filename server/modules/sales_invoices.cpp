@@ -186,17 +186,19 @@ Draft readDraft(ActionContext& ctx) {
 }
 
 // IGST is the tax of a supply to another state. A sale taxed IGST to a
-// customer whose GSTIN or state is in the business's own state has no other
-// state to name as its place of supply, and one to a customer whose place is
-// unknown names none, so the returns could not carry either: both are
-// refused. The other way round stands: a sale taxed CGST + SGST is a supply
-// within the state (the goods are delivered there, whoever buys them), and
-// the returns place it there.
+// customer whose GSTIN, state or PIN code (PlaceOfSupply::placeOf, as the
+// e-way bill and the returns read it) is in the business's own state has no
+// other state to name as its place of supply, and one to a customer whose
+// place is unknown names none, so the returns could not carry either: both
+// are refused. The other way round stands: a sale taxed CGST + SGST is a
+// supply within the state (the goods are delivered there, whoever buys
+// them), and the returns place it there.
 void checkTaxHead(ActionContext& ctx, const Draft& d) {
     if (!d.interState)
         return;
     const gst_month::Supplier supplier = gst_month::supplierOf(ctx.db(), ctx.caller.businessId);
-    const QString place = PlaceOfSupply::codeFor(d.customer.gstin, d.customer.state);
+    const QString place =
+        PlaceOfSupply::placeOf(d.customer.gstin, d.customer.state, d.customer.pincode);
     if (const auto refused = PlaceOfSupply::igstRefusal(supplier.stateCode, place, d.customer.name))
         throw ApiError(422, *refused);
 }
@@ -262,7 +264,10 @@ HeaderColumns headerOf(const Draft& d, const InvoiceTotals& t) {
         {QLatin1String("party_phone"), d.customer.phone},
         {QLatin1String("party_gstin"), d.customer.gstin},
         {QLatin1String("party_address"), d.customer.address},
-        {QLatin1String("party_state"), d.customer.state},
+        // Where the customer is placed, so the returns, which read the
+        // invoice, place it where its save did.
+        {QLatin1String("party_state"),
+         PlaceOfSupply::documentState(d.customer.gstin, d.customer.state, d.customer.pincode)},
         {QLatin1String("date"), d.date},
         {QLatin1String("due_date"), d.dueDate},
         {QLatin1String("payment_mode"), d.paymentMode},
@@ -340,36 +345,6 @@ void releaseSerials(SqliteDb& db, qint64 invoiceId) {
     db.execute(QStringLiteral("UPDATE serial_numbers SET status = 'IN_STOCK', "
                               "sales_invoice_id = NULL WHERE sales_invoice_id = ?"),
                {invoiceId});
-}
-
-// Stock of the invoice's lines: sign -1 takes it out (a sale), +1 puts it
-// back; either at the invoice's date as stored. One move per product the
-// invoice names, its lines' quantities summed: a long invoice moves each
-// product's stock once. The moves name the invoice when its lines left
-// their cost to the stock (sales::productsMovedBy); lines saved before sale
-// moves named their invoice move as they did, naming none.
-void moveLineStock(SqliteDb& db, qint64 businessId, qint64 invoiceId, int sign) {
-    const auto rows = db.query(
-        QStringLiteral("SELECT l.product_id, SUM(l.quantity_micro) AS quantity_micro, i.date, "
-                       "MAX(l.cost_paise IS NULL) AS named FROM sales_invoice_items l "
-                       "JOIN sales_invoices i ON i.id = l.invoice_id "
-                       "WHERE l.invoice_id = ? GROUP BY l.product_id ORDER BY MIN(l.position)"),
-        {invoiceId});
-    QList<StockMoves::Move> named, unnamed;
-    for (const QVariantMap& r : rows)
-        (r.value(QStringLiteral("named")).toLongLong() != 0 ? named : unnamed)
-            .append({r.value(QStringLiteral("product_id")).toLongLong(),
-                     sign * r.value(QStringLiteral("quantity_micro")).toLongLong(), std::nullopt});
-    if (!rows.isEmpty()) {
-        const QString date = rows.first().value(QStringLiteral("date")).toString();
-        moveStocks(db, businessId, named, date, invoiceId);
-        moveStocks(db, businessId, unnamed, date);
-    }
-    // Batches follow the stock: a sale takes from the earliest expiry.
-    if (sign < 0)
-        BatchStock::allocateSale(db, businessId, invoiceId);
-    else
-        BatchStock::releaseSale(db, invoiceId);
 }
 
 // A new invoice not on credit is paid in full at its date; a proforma asks
@@ -535,13 +510,15 @@ Reply invoiceDetail(ActionContext& ctx) {
     else if (!note.isEmpty())
         blocked = QStringLiteral("Credit note %1 was raised against this invoice.").arg(note);
     invoice.insert(QStringLiteral("edit_blocked_reason"), blocked);
-    QJsonArray items;
-    const auto lines = db.query(
-        QStringLiteral("SELECT * FROM sales_invoice_items WHERE invoice_id = ? ORDER BY position"),
-        {id});
-    for (const QVariantMap& l : lines) items.append(itemJson(l));
-    return Reply::ok(QStringLiteral("OK"),
-                     {{QStringLiteral("invoice"), invoice}, {QStringLiteral("items"), items}});
+    // Lines are written as they are read: an invoice may hold thousands.
+    Reply reply = Reply::ok(QStringLiteral("OK"), {{QStringLiteral("invoice"), invoice}});
+    reply.withRows(QStringLiteral("items"), [id](SqliteDb& lines) {
+        return rowsRead(lines,
+                        QStringLiteral("SELECT * FROM sales_invoice_items WHERE invoice_id = ? "
+                                       "ORDER BY position"),
+                        {id}, itemJson);
+    });
+    return reply;
 }
 
 Reply createInvoice(ActionContext& ctx) {
@@ -562,7 +539,7 @@ Reply createInvoice(ActionContext& ctx) {
         {{QLatin1String("business_id"), business}, {QLatin1String("invoice_number"), number}},
         headerOf(d, t));
     DocumentWrite::lines(db, DocumentWrite::kSalesInvoice, id, [&] { writeLines(db, id, d, t); });
-    moveLineStock(db, business, id, -1);
+    sellStock(db, business, id);
     markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);
     PartyBalances::move(db, business, d.customer.id, balanceDue(d.invoiceType, total, paid));
@@ -597,7 +574,7 @@ Reply updateInvoice(ActionContext& ctx) {
     const qint64 oldCustomer = old.value(QStringLiteral("customer_id")).toLongLong();
     const qint64 oldDue = balanceDue(old.value(QStringLiteral("invoice_type")).toString(),
                                      old.value(QStringLiteral("total_paise")).toLongLong(), 0);
-    moveLineStock(db, business, id, +1);
+    unsellStock(db, business, id);
     releaseSerials(db, id);
     PartyBalances::move(db, business, oldCustomer, -oldDue);
 
@@ -610,7 +587,7 @@ Reply updateInvoice(ActionContext& ctx) {
         updateHeader(db, QStringLiteral("sales_invoices"), id, headerOf(d, t));
         writeLines(db, id, d, t);
     });
-    moveLineStock(db, business, id, -1);
+    sellStock(db, business, id);
     markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);
     PartyBalances::move(db, business, d.customer.id, balanceDue(d.invoiceType, total, paid));
@@ -706,7 +683,7 @@ Reply deleteInvoice(ActionContext& ctx) {
     db.execute(QStringLiteral("UPDATE sales_invoices SET deleted_at = "
                               "strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
                {id});
-    moveLineStock(db, business, id, +1);
+    unsellStock(db, business, id);
     releaseSerials(db, id);
     PartyBalances::move(
         db, business, inv.value(QStringLiteral("customer_id")).toLongLong(),

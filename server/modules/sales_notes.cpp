@@ -193,12 +193,14 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     const auto lines = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
                                                "sales_invoice_items WHERE invoice_id = ?"),
                                 {invoiceId});
-    // The goods come back at what their sale took them out at.
-    const QSet<qint64> named = productsMovedBy(db, invoiceId);
+    // The goods come back (at what their sale took them out at): a move a
+    // product, naming the note. Only what actually moves is recorded, so a
+    // delete takes back just that.
+    QList<StockMoves::Move> back;
+    QHash<qint64, qsizetype> at;
     for (const QVariantMap& l : lines) {
         const qint64 productId = l.value(QStringLiteral("product_id")).toLongLong();
         const qint64 quantity = l.value(QStringLiteral("quantity_micro")).toLongLong();
-        // Only what actually moved is recorded, so a delete takes back just that.
         const bool tracked =
             db.scalar(QStringLiteral("SELECT track_stock FROM products WHERE id = ? AND "
                                      "business_id = ?"),
@@ -206,12 +208,19 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
                 .toLongLong() == 1;
         if (!tracked)
             continue;
-        moveStock(db, business, productId, quantity, date,
-                  named.contains(productId) ? invoiceId : 0);
         db.execute(QStringLiteral("INSERT INTO credit_note_items (credit_note_id, product_id, "
                                   "quantity_micro) VALUES (?, ?, ?)"),
                    {noteId, productId, quantity});
+        const auto it = at.constFind(productId);
+        if (it == at.cend()) {
+            at.insert(productId, back.size());
+            back.append({productId, quantity, std::nullopt});
+        } else {
+            back[*it].deltaMicro += quantity;
+        }
     }
+    StockMoves::moveMany(db, business, back, QStringLiteral("return"), StockMoves::Source::Document,
+                         noteId, date);
     // What came back can be sold again: its serials are in stock, and its
     // batches hold what the sale took from them.
     db.execute(QStringLiteral("UPDATE serial_numbers SET status = 'IN_STOCK', "
@@ -233,8 +242,8 @@ struct NamedInvoice {
     QString number;
     QString date;
 };
-NamedInvoice namedInvoice(ActionContext& ctx, const Customer& c, const QString& reference,
-                          qint64 amountPaise, const QString& date) {
+NamedInvoice namedInvoice(ActionContext& ctx, const AmountNote& note) {
+    const QString& reference = note.reference;
     if (reference.isEmpty())
         return {};
     SqliteDb& db = ctx.db();
@@ -250,10 +259,10 @@ NamedInvoice namedInvoice(ActionContext& ctx, const Customer& c, const QString& 
         return {};
     const QVariantMap& inv = rows.first();
     const QString number = inv.value(QStringLiteral("invoice_number")).toString();
-    if (inv.value(QStringLiteral("customer_id")).toLongLong() != c.id)
-        throw ApiError(422,
-                       QStringLiteral("Invoice %1 is not an invoice of %2.").arg(number, c.name));
-    if (date < inv.value(QStringLiteral("date")).toString())
+    if (inv.value(QStringLiteral("customer_id")).toLongLong() != note.partyId)
+        throw ApiError(
+            422, QStringLiteral("Invoice %1 is not an invoice of %2.").arg(number, note.partyName));
+    if (note.date < inv.value(QStringLiteral("date")).toString())
         throw ApiError(
             422,
             QStringLiteral("A credit note cannot be dated before its invoice %1.").arg(number));
@@ -264,50 +273,31 @@ NamedInvoice namedInvoice(ActionContext& ctx, const Customer& c, const QString& 
     const qint64 left =
         Figures::leftToTakeBack(inv.value(QStringLiteral("total_paise")).toLongLong(),
                                 inv.value(QStringLiteral("credited_paise")).toLongLong());
-    if (amountPaise > left)
+    if (note.amountPaise > left)
         throw ApiError(
             422, QStringLiteral("Invoice %1 has ₹%2 left to credit.").arg(number, moneyText(left)));
     return {inv.value(QStringLiteral("id")).toLongLong(), number,
             inv.value(QStringLiteral("date")).toString()};
 }
 
-// Standalone: an amount for a customer, with no lines. When its reference
-// names one of the customer's invoices it takes back that invoice's mix in
-// proportion (store/note_gst.h); otherwise it carries no GST.
+// Standalone: an amount for a customer, with no lines.
 Reply standaloneCreditNote(ActionContext& ctx) {
     const Customer c = customer(ctx, ctx.body.value(QStringLiteral("customer_id")));
-    const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
-                                 QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    AmountNote note;
+    note.partyId = c.id;
+    note.partyName = c.name;
+    note.date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
+                        QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     const QString invalid = QStringLiteral("Enter a valid amount above 0");
     const auto amount = RequestValues::money(ctx.body.value(QStringLiteral("amount")), invalid);
     if (!amount || toPaise(*amount) <= 0)
         throw ApiError(422, invalid);
-    const qint64 amountPaise = toPaise(*amount);
-    const QString ref = trimmed(ctx.body, QStringLiteral("invoice_ref"));
-    const NamedInvoice named = namedInvoice(ctx, c, ref, amountPaise, date);
-    SqliteDb& db = ctx.db();
-    QVariant taxable, sale, settles;
-    NoteGst::Split gst;
-    if (named.id > 0) {
-        gst = NoteGst::share(NoteGst::invoice(db, named.id), NoteGst::creditedOn(db, named.id),
-                             amountPaise);
-        refuseLateGst(named.number, named.date, date, gst);
-        taxable = gst.taxable;
-        sale = gst.sale;
-        settles = named.id;
-    }
-    const QString number = nextCreditNumber(ctx);
-    db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
-                              "customer_name, date, amount_paise, taxable_paise, igst_paise, "
-                              "cgst_paise, sgst_paise, tcs_paise, round_off_paise, discount_paise, "
-                              "sale_paise, reason, invoice_ref, settles_invoice_id) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {ctx.caller.businessId, number, c.id, c.name, date, amountPaise, taxable, gst.igst,
-                gst.cgst, gst.sgst, gst.tcs, gst.roundOff, gst.discount, sale,
-                trimmed(ctx.body, QStringLiteral("reason")), ref, settles});
-    PartyBalances::move(db, ctx.caller.businessId, c.id, -amountPaise);
-    return Reply::ok(QStringLiteral("Credit note %1 created").arg(number),
-                     {{QStringLiteral("credit_number"), number}});
+    note.amountPaise = toPaise(*amount);
+    note.reference = trimmed(ctx.body, QStringLiteral("invoice_ref"));
+    note.reason = trimmed(ctx.body, QStringLiteral("reason"));
+    const SavedNote saved = insertCreditNote(ctx, note);
+    return Reply::ok(QStringLiteral("Credit note %1 created").arg(saved.number),
+                     {{QStringLiteral("credit_number"), saved.number}});
 }
 
 Reply createCreditNote(ActionContext& ctx) {
@@ -370,15 +360,27 @@ Reply deleteCreditNote(ActionContext& ctx) {
     const qint64 invoiceId = note.value(QStringLiteral("invoice_id")).toLongLong();
     if (invoiceId > 0)
         resellCredited(db, business, invoiceId);
-    const auto items = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
-                                               "credit_note_items WHERE credit_note_id = ?"),
-                                {id});
-    const QSet<qint64> named = invoiceId > 0 ? productsMovedBy(db, invoiceId) : QSet<qint64>();
-    for (const QVariantMap& i : items) {
+    // What it brought back goes out again: its own moves, taken out. A note
+    // made before notes' goods came back naming it brought them back in a
+    // move of no document of its day.
+    const QString date = note.value(QStringLiteral("date")).toString();
+    QList<qint64> products;
+    QHash<qint64, qint64> quantity;
+    for (const QVariantMap& i :
+         db.query(QStringLiteral("SELECT product_id, SUM(quantity_micro) AS quantity_micro FROM "
+                                 "credit_note_items WHERE credit_note_id = ? GROUP BY product_id"),
+                  {id})) {
         const qint64 product = i.value(QStringLiteral("product_id")).toLongLong();
-        moveStock(db, business, product, -i.value(QStringLiteral("quantity_micro")).toLongLong(),
-                  note.value(QStringLiteral("date")).toString(),
-                  named.contains(product) ? invoiceId : 0);
+        products << product;
+        quantity.insert(product, i.value(QStringLiteral("quantity_micro")).toLongLong());
+    }
+    const QSet<qint64> taken = StockMoves::takeOut(
+        db, business,
+        StockMoves::movesOf(db, business, QStringLiteral("return"), id, date, products));
+    for (const qint64 product : std::as_const(products)) {
+        if (!taken.contains(product))
+            StockMoves::takeFromDay(db, business, QStringLiteral("sale"), product, date,
+                                    quantity.value(product));
     }
     PartyBalances::move(db, business, note.value(QStringLiteral("customer_id")).toLongLong(),
                         note.value(QStringLiteral("amount_paise")).toLongLong());
@@ -390,6 +392,43 @@ Reply deleteCreditNote(ActionContext& ctx) {
 }
 
 }  // namespace
+
+SavedNote insertCreditNote(ActionContext& ctx, const AmountNote& note) {
+    const NamedInvoice named = namedInvoice(ctx, note);
+    SqliteDb& db = ctx.db();
+    QVariant taxable, sale, settles;
+    NoteGst::Split gst;
+    if (named.id > 0) {
+        const NoteGst::Split invoice = NoteGst::invoice(db, named.id);
+        const NoteGst::Split taken = NoteGst::creditedOn(db, named.id);
+        gst = note.stated ? NoteGst::stated(invoice, taken, note.amountPaise, *note.stated,
+                                            QStringLiteral("Invoice %1").arg(named.number))
+                          : NoteGst::share(invoice, taken, note.amountPaise);
+        refuseLateGst(named.number, named.date, note.date, gst);
+        taxable = gst.taxable;
+        sale = gst.sale;
+        settles = named.id;
+    } else if (note.stated && note.stated->tax() != 0) {
+        throw ApiError(422, note.reference.isEmpty()
+                                ? QStringLiteral("It names no invoice: give it the invoice's "
+                                                 "number as its reference.")
+                                : QStringLiteral("Its reference %1 names no invoice of this "
+                                                 "business.")
+                                      .arg(note.reference));
+    }
+    const QString number = note.number.isEmpty() ? nextCreditNumber(ctx) : note.number;
+    db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
+                              "customer_name, date, amount_paise, taxable_paise, igst_paise, "
+                              "cgst_paise, sgst_paise, tcs_paise, round_off_paise, discount_paise, "
+                              "sale_paise, reason, invoice_ref, settles_invoice_id) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {ctx.caller.businessId, number, note.partyId, note.partyName, note.date,
+                note.amountPaise, taxable, gst.igst, gst.cgst, gst.sgst, gst.tcs, gst.roundOff,
+                gst.discount, sale, note.reason, note.reference, settles});
+    const qint64 id = db.lastInsertRowId();
+    PartyBalances::move(db, ctx.caller.businessId, note.partyId, -note.amountPaise);
+    return {id, number};
+}
 
 void registerChallanAndCreditNoteActions(ActionRegistry& registry) {
     registry.add("sales", {

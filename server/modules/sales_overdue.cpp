@@ -86,7 +86,7 @@ Reply overdue(ActionContext& ctx) {
         QStringLiteral("id, customer_id, party_name, party_phone, invoice_number, date, due_date, "
                        "total_paise, paid_paise, credited_paise"),
         from, params, QStringLiteral("COALESCE(NULLIF(due_date, ''), date), id"),
-        [&](const QVariantMap& r) {
+        [todayDate](const QVariantMap& r) {
             const QString date = r.value(QStringLiteral("date")).toString();
             const QString dueDate = r.value(QStringLiteral("due_date")).toString();
             const QDate since = QDate::fromString(dueDate.isEmpty() ? date : dueDate, Qt::ISODate);

@@ -150,35 +150,27 @@ QJsonObject documentJson(const Kind& kind, const QVariantMap& r) {
     return o;
 }
 
-QJsonArray itemsJson(SqliteDb& db, const Kind& kind, qint64 id) {
-    QJsonArray out;
-    const auto rows = db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY position")
-                                   .arg(kind.itemsTable, kind.parentColumn),
-                               {id});
-    for (const QVariantMap& r : rows) {
-        const double price = microNumber(r.value(QStringLiteral("price_micro")).toLongLong());
-        const double total = rupees(r.value(QStringLiteral("total_paise")).toLongLong());
-        out.append(QJsonObject{
-            {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
-            {QStringLiteral("product_id"), r.value(QStringLiteral("product_id")).toLongLong()},
-            {QStringLiteral("product_name"), r.value(QStringLiteral("product_name")).toString()},
-            {QStringLiteral("hsn_code"), r.value(QStringLiteral("hsn_code")).toString()},
-            {QStringLiteral("unit"), r.value(QStringLiteral("unit")).toString()},
-            {QStringLiteral("quantity"),
-             microNumber(r.value(QStringLiteral("quantity_micro")).toLongLong())},
-            {QStringLiteral("price"), price},
-            {QStringLiteral("rate"), price},
-            {QStringLiteral("gst_rate"),
-             microNumber(r.value(QStringLiteral("gst_rate_micro")).toLongLong())},
-            {QStringLiteral("taxable_amount"),
-             rupees(r.value(QStringLiteral("taxable_paise")).toLongLong())},
-            {QStringLiteral("gst_amount"),
-             rupees(r.value(QStringLiteral("gst_paise")).toLongLong())},
-            {QStringLiteral("total"), total},
-            {QStringLiteral("total_amount"), total},
-        });
-    }
-    return out;
+QJsonObject itemJson(const QVariantMap& r) {
+    const double price = microNumber(r.value(QStringLiteral("price_micro")).toLongLong());
+    const double total = rupees(r.value(QStringLiteral("total_paise")).toLongLong());
+    return QJsonObject{
+        {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
+        {QStringLiteral("product_id"), r.value(QStringLiteral("product_id")).toLongLong()},
+        {QStringLiteral("product_name"), r.value(QStringLiteral("product_name")).toString()},
+        {QStringLiteral("hsn_code"), r.value(QStringLiteral("hsn_code")).toString()},
+        {QStringLiteral("unit"), r.value(QStringLiteral("unit")).toString()},
+        {QStringLiteral("quantity"),
+         microNumber(r.value(QStringLiteral("quantity_micro")).toLongLong())},
+        {QStringLiteral("price"), price},
+        {QStringLiteral("rate"), price},
+        {QStringLiteral("gst_rate"),
+         microNumber(r.value(QStringLiteral("gst_rate_micro")).toLongLong())},
+        {QStringLiteral("taxable_amount"),
+         rupees(r.value(QStringLiteral("taxable_paise")).toLongLong())},
+        {QStringLiteral("gst_amount"), rupees(r.value(QStringLiteral("gst_paise")).toLongLong())},
+        {QStringLiteral("total"), total},
+        {QStringLiteral("total_amount"), total},
+    };
 }
 
 QVariantMap documentRow(ActionContext& ctx, const Kind& kind, qint64 id) {
@@ -206,15 +198,19 @@ Reply listDocuments(ActionContext& ctx, const Kind& kind) {
         params << likePattern(query) << likePattern(query);
     }
     return newestFirst(ctx, kind.table, where, params,
-                       [&kind](const QVariantMap& r) { return documentJson(kind, r); });
+                       [kind = &kind](const QVariantMap& r) { return documentJson(*kind, r); });
 }
 
 Reply documentDetail(ActionContext& ctx, const Kind& kind) {
     const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
     const QJsonObject doc = savedDocument(ctx, kind, id);
-    return Reply::ok(
-        QStringLiteral("OK"),
-        {{kind.replyKey, doc}, {QStringLiteral("items"), itemsJson(ctx.db(), kind, id)}});
+    // Lines are written as they are read: a document may hold thousands.
+    Reply reply = Reply::ok(QStringLiteral("OK"), {{kind.replyKey, doc}});
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY position")
+                            .arg(kind.itemsTable, kind.parentColumn);
+    reply.withRows(QStringLiteral("items"),
+                   [sql, id](SqliteDb& lines) { return rowsRead(lines, sql, {id}, itemJson); });
+    return reply;
 }
 
 Reply createQuotation(ActionContext& ctx) {

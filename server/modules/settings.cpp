@@ -64,22 +64,16 @@ Reply exportSettings(ActionContext& ctx) {
 }
 
 // The whole business is written while it is read, a row at a time, so the
-// server's memory stays flat however large the business. The reply is sent
-// after this returns, so it reads in a read transaction of its own: one for
-// every table, so the copy is consistent.
+// server's memory stays flat however large the business. It reads in the
+// request's own read transaction, begun before the reply's first byte, so a
+// write made once the reply has begun is never part of the copy, and every
+// table is read from the same moment.
 Reply backup(ActionContext& ctx) {
-    ServerStore& store = ctx.store();
     const qint64 businessId = ctx.caller.businessId;
     const qint64 now = ctx.config.now();
-    return Reply::streamed([&store, businessId, now](const ReplyWriter& out) {
-        return store.reading([&](SqliteDb& db) {
-            // The snapshot starts at the first read: taken before the first
-            // byte goes out, so a write made once the reply has begun is
-            // never part of the copy.
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-            return out("{\"backup\":") && BusinessBackup::write(db, businessId, now, out) &&
-                   out(",\"message\":\"Backup ready\",\"success\":true}");
-        });
+    return Reply::streamedFromRead([businessId, now](SqliteDb& db, const ReplyWriter& out) {
+        return out("{\"backup\":") && BusinessBackup::write(db, businessId, now, out) &&
+               out(",\"message\":\"Backup ready\",\"success\":true}");
     });
 }
 

@@ -111,7 +111,8 @@ Reply inviteUser(ActionContext& ctx) {
         const QString inviter = QStringLiteral("user:%1").arg(ctx.caller.userId);
         const qint64 now = ctx.config.now();
         // Counted before the password is checked, as at sign-in.
-        if (const qint64 wait = guesses ? guesses->attempt(account, inviter, now) : 0; wait > 0)
+        const qint64 wait = guesses ? guesses->attempt(account, inviter, now).waitSeconds : 0;
+        if (wait > 0)
             throw ApiError(429,
                            QStringLiteral("Too many wrong passwords for %1. Please try again in "
                                           "%2.")
@@ -131,7 +132,7 @@ Reply inviteUser(ActionContext& ctx) {
                                                "here.")
                                     .arg(email));
         if (guesses)
-            guesses->succeeded(account, inviter);
+            guesses->succeeded(account, inviter, now);
     }
     return ctx.store().locked([&](SqliteDb& db) {
         return db.transaction([&] {

@@ -193,7 +193,7 @@ Reply profitLossStatement(ActionContext& ctx) {
                                    {QStringLiteral("sales"), rupees(p.sales)},
                                    {QStringLiteral("purchase"), rupees(p.purchase)},
                                    {QStringLiteral("gross_profit"), rupees(p.gross())},
-                                   {QStringLiteral("expenses"), rupees(p.expenses)},
+                                   {QStringLiteral("expenses"), rupees(p.chargedAfterGross())},
                                    {QStringLiteral("expense_categories"), list},
                                    {QStringLiteral("depreciation"), rupees(p.depreciation)},
                                    {QStringLiteral("net_profit"), rupees(p.net())}}}});

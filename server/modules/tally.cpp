@@ -18,9 +18,12 @@
 #include "core/utils/place_of_supply.h"
 #include "modules/action_context.h"
 #include "modules/gst_month.h"
+#include "modules/ledger_books.h"
 #include "modules/modules.h"
+#include "modules/purchase_common.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
+#include "store/books_lock.h"
 #include "store/document_write.h"
 #include "store/figures.h"
 #include "store/note_gst.h"
@@ -95,16 +98,16 @@ Reply skipped(const QString& reason) {
 
 struct PartyRef {
     qint64 id = 0;
-    QString name, phone, gstin, address, state;
+    QString name, phone, gstin, address, state, pincode;
 };
 
 std::optional<PartyRef> findParty(SqliteDb& db, qint64 business, const QString& type,
                                   const QString& name) {
-    const auto rows =
-        db.query(QStringLiteral("SELECT id, name, phone, gstin, address, state FROM parties "
-                                "WHERE business_id = ? AND type = ? AND name = ? COLLATE NOCASE "
-                                "ORDER BY id LIMIT 1"),
-                 {business, type, name});
+    const auto rows = db.query(
+        QStringLiteral("SELECT id, name, phone, gstin, address, state, pincode FROM parties "
+                       "WHERE business_id = ? AND type = ? AND name = ? COLLATE NOCASE "
+                       "ORDER BY id LIMIT 1"),
+        {business, type, name});
     if (rows.isEmpty())
         return std::nullopt;
     const QVariantMap& r = rows.first();
@@ -115,6 +118,7 @@ std::optional<PartyRef> findParty(SqliteDb& db, qint64 business, const QString& 
     p.gstin = r.value(QStringLiteral("gstin")).toString();
     p.address = r.value(QStringLiteral("address")).toString();
     p.state = r.value(QStringLiteral("state")).toString();
+    p.pincode = r.value(QStringLiteral("pincode")).toString();
     return p;
 }
 
@@ -184,6 +188,11 @@ Reply upsertParty(ActionContext& ctx) {
     const QString gstin = trimmed(body, QStringLiteral("gstin")).toUpper();
     const QString address = trimmed(body, QStringLiteral("address"));
     const QString state = trimmed(body, QStringLiteral("state"));
+    if (PlaceOfSupply::unreadableState(state))
+        throw ApiError(422, QStringLiteral("Ledger %1 was not imported: its state \"%2\" is not "
+                                           "the name of a state. Correct it in Tally and import "
+                                           "the file again.")
+                                .arg(name, state));
     const qint64 opening = RequestValues::paise(body.value(QStringLiteral("opening_balance")),
                                                 QStringLiteral("Opening balance must be a number"))
                                .value_or(0);
@@ -224,6 +233,28 @@ Reply upsertParty(ActionContext& ctx) {
                      {{QStringLiteral("skipped"), false},
                       {QStringLiteral("created"), true},
                       {QStringLiteral("party_id"), id}});
+}
+
+// What marks the opening stock of a stock item read from Tally.
+constexpr const char* kTallyOpening = "Opening stock from Tally";
+
+// A voucher dated before the opening stock of an item it moves takes that
+// opening back to the start of its own financial year: Tally's books begin
+// before their first voucher. Never into a closed period.
+void openingBefore(SqliteDb& db, qint64 business, const char* lines, const char* document,
+                   qint64 id, const QString& date) {
+    QString start = ledger::yearStart(date);
+    const QString lock = BooksLock::lockedUntil(db, business);
+    if (!lock.isEmpty() && start <= lock)
+        start = QDate::fromString(lock, Qt::ISODate).addDays(1).toString(Qt::ISODate);
+    if (start > date)
+        return;
+    db.execute(QStringLiteral("UPDATE stock_moves INDEXED BY stock_moves_opening SET date = ? "
+                              "WHERE business_id = ? AND kind = 'opening' AND date > ? "
+                              "AND reason = ? AND product_id IN (SELECT product_id FROM %1 "
+                              "WHERE %2 = ?)")
+                   .arg(QLatin1String(lines), QLatin1String(document)),
+               {start, business, date, QLatin1String(kTallyOpening), id});
 }
 
 Reply upsertProduct(ActionContext& ctx) {
@@ -279,10 +310,13 @@ Reply upsertProduct(ActionContext& ctx) {
                               "sale_price_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, name, unit, hsn, categoryId, gstMicro, purchase, sale});
     const qint64 id = db.lastInsertRowId();
+    // Tally's opening stock stands at the start of its books, before every
+    // voucher of them: the start of this financial year, or of the year of
+    // an earlier voucher that moves it (openingBefore).
     if (stockMicro > 0)
         StockMoves::move(db, business, id, stockMicro, QStringLiteral("opening"),
-                         StockMoves::Source::Manual, 0, sales::today(ctx),
-                         QStringLiteral("Opening stock"),
+                         StockMoves::Source::Manual, 0, ledger::yearStart(sales::today(ctx)),
+                         QLatin1String(kTallyOpening),
                          Figures::stockValuePaise(stockMicro, purchase));
     return Reply::ok(QStringLiteral("Product %1 created").arg(name),
                      {{QStringLiteral("skipped"), false},
@@ -349,8 +383,13 @@ struct VoucherLine {
     qint64 quantityMicro = 0;
     qint64 rateMicro = 0;
     qint64 amountPaise = 0;
+    // Its share of the voucher's discount: what the line is taxed on is the
+    // rest.
+    qint64 discountPaise = 0;
     // The line's GST rate (millionths of a percent) where the file gives it.
     std::optional<qint64> gstRateMicro;
+
+    qint64 taxable() const { return amountPaise - discountPaise; }
 };
 
 struct Voucher {
@@ -358,8 +397,12 @@ struct Voucher {
     QString party, date, number, narration;
     // The party's GSTIN and state as the voucher names them, when it does.
     QString partyGstin, partyState;
+    // The document a note is against, as the voucher names it.
+    QString reference;
     QList<VoucherLine> lines;  // named lines with a quantity: they move stock
     qint64 subtotal = 0, cgst = 0, sgst = 0, igst = 0, roundOff = 0, total = 0;
+    // What a discount ledger took off the items before tax (on their lines).
+    qint64 discount = 0;
     // No tax ledger, but the lines' rates give the tax the party is charged:
     // its heads follow the place of supply (placeTaxHeads).
     bool taxOnRates = false;
@@ -413,11 +456,29 @@ std::optional<InvoiceTotals> taxAtLineRates(const QList<VoucherLine>& lines, boo
             return std::nullopt;
         InvoiceLineInput li;
         li.quantity = Money(1);
-        li.price = Money::fromUnits(l.amountPaise * (Money::kScale / 100));
+        li.price = Money::fromUnits(l.taxable() * (Money::kScale / 100));
         li.gstRate = Money::fromUnits(*l.gstRateMicro);
         in << li;
     }
     return InvoiceMath::storedQuotation(in, interState, false);
+}
+
+// A discount ledger lowers the taxable value: it is the items' discount, on
+// each in proportion to its amount (to the paisa), so each line is taxed on
+// what is left, as the voucher's tax was worked out. What the items do not
+// carry of it stays netted in the taxable value beside them.
+void takeDiscountOffItems(Voucher& v, qint64 discount) {
+    QList<qint64> amounts;
+    qint64 onItems = 0;
+    for (const VoucherLine& l : v.lines) {
+        amounts << l.amountPaise;
+        onItems += l.amountPaise;
+    }
+    v.discount = std::min(discount, onItems);
+    if (v.discount <= 0)
+        return;
+    const QList<qint64> parts = NoteGst::shares(v.discount, amounts);
+    for (qsizetype i = 0; i < v.lines.size(); ++i) v.lines[i].discountPaise = parts[i];
 }
 
 Voucher readVoucher(const QJsonObject& body, Kind kind) {
@@ -429,8 +490,22 @@ Voucher readVoucher(const QJsonObject& body, Kind kind) {
     v.narration = trimmed(body, QStringLiteral("narration"));
     v.partyGstin = GstUtils::normalizeGstin(trimmed(body, QStringLiteral("party_gstin")));
     v.partyState = trimmed(body, QStringLiteral("place_of_supply"));
+    if (PlaceOfSupply::unreadableState(v.partyState))
+        throw ApiError(422, QStringLiteral("Voucher %1 was not imported: its place of supply "
+                                           "\"%2\" is not the name of a state. Correct it in "
+                                           "Tally and import the file again.")
+                                .arg(v.name(), v.partyState));
+    v.reference = trimmed(body, QStringLiteral("reference"));
     v.lines = voucherLines(body);
     v.total = amountPaise(body, QStringLiteral("total"), QStringLiteral("Total"));
+    // No cess is kept: its voucher cannot be stored as Tally booked it.
+    if (const qint64 cess = amountPaise(body, QStringLiteral("cess"), QStringLiteral("Cess"));
+        cess > 0)
+        throw ApiError(422, QStringLiteral("Voucher %1 was not imported: ₹%2 of it is a cess, a "
+                                           "tax these books do not keep, so it cannot be stored "
+                                           "as Tally booked it. Enter it by hand without the "
+                                           "cess, or keep it in Tally.")
+                                .arg(v.name(), moneyText(cess)));
     const bool live =
         body.contains(QStringLiteral("subtotal")) || body.contains(QStringLiteral("cgst")) ||
         body.contains(QStringLiteral("sgst")) || body.contains(QStringLiteral("igst"));
@@ -446,6 +521,8 @@ Voucher readVoucher(const QJsonObject& body, Kind kind) {
             throw ApiError(422, QStringLiteral("Voucher %1 was not imported: its round-off of "
                                                "₹%2 is beyond ±₹99.99.")
                                     .arg(v.name(), moneyText(v.roundOff)));
+        takeDiscountOffItems(
+            v, amountPaise(body, QStringLiteral("discount"), QStringLiteral("Discount")));
         const qint64 taxes = v.cgst + v.sgst + v.igst;
         const qint64 sum = v.subtotal + taxes + v.roundOff;
         // Without tax ledgers the lines' own rates may give the tax; its
@@ -476,7 +553,7 @@ Voucher readVoucher(const QJsonObject& body, Kind kind) {
     if (v.total <= 0)
         throw ApiError(422, QStringLiteral("The voucher has no amount"));
     qint64 onItems = 0;
-    for (const VoucherLine& l : v.lines) onItems += l.amountPaise;
+    for (const VoucherLine& l : v.lines) onItems += l.taxable();
     if (!v.lines.isEmpty() && onItems > v.subtotal)
         throw ApiError(422, QStringLiteral("Voucher %1: its items add up to ₹%2, more than its "
                                            "taxable value of ₹%3. Enter the invoice by hand.")
@@ -485,16 +562,17 @@ Voucher readVoucher(const QJsonObject& body, Kind kind) {
 }
 
 // Where the voucher's party is, by the voucher's own GSTIN and state, else
-// the stored party's.
+// the stored party's (its PIN code the last, as for an invoice made here).
 QString placeOfVoucher(SqliteDb& db, qint64 business, const Voucher& v, const QString& type) {
-    QString gstin = v.partyGstin, state = v.partyState;
+    QString gstin = v.partyGstin, state = v.partyState, pin;
     if (const auto found = findParty(db, business, type, v.party)) {
         if (gstin.isEmpty())
             gstin = found->gstin;
         if (state.isEmpty())
             state = found->state;
+        pin = found->pincode;
     }
-    return PlaceOfSupply::codeFor(gstin, state);
+    return PlaceOfSupply::placeOf(gstin, state, pin);
 }
 
 // The tax heads follow the place of supply, as they do for an invoice made
@@ -502,11 +580,9 @@ QString placeOfVoucher(SqliteDb& db, qint64 business, const Voucher& v, const QS
 // known place, is refused in words and stores nothing; a voucher whose tax
 // only its lines' rates give takes IGST between states, else CGST + SGST.
 void placeTaxHeads(ActionContext& ctx, Voucher& v) {
-    if (v.kind != Kind::SalesInvoice && v.kind != Kind::Bill)
-        return;
     SqliteDb& db = ctx.db();
     const QString own = gst_month::supplierOf(db, ctx.caller.businessId).stateCode;
-    const bool sale = v.kind == Kind::SalesInvoice;
+    const bool sale = v.kind == Kind::SalesInvoice || v.kind == Kind::CreditNote;
     const QString place = placeOfVoucher(
         db, ctx.caller.businessId, v, sale ? QStringLiteral("customer") : QStringLiteral("vendor"));
     if (v.taxOnRates) {
@@ -522,7 +598,8 @@ void placeTaxHeads(ActionContext& ctx, Voucher& v) {
                                                "is ₹%3.")
                                     .arg(v.name(), moneyText(sum), moneyText(v.total)));
     }
-    if (!sale || v.igst == 0)
+    // A note's heads are its document's (NoteGst::stated).
+    if (v.kind != Kind::SalesInvoice || v.igst == 0)
         return;
     if (const auto refused = PlaceOfSupply::igstRefusal(own, place, v.party))
         throw ApiError(422,
@@ -552,7 +629,7 @@ QList<VoucherLine> storedLines(const Voucher& v) {
     if (v.cgst + v.sgst + v.igst == 0)
         return lines;
     qint64 onItems = 0;
-    for (const VoucherLine& l : lines) onItems += l.amountPaise;
+    for (const VoucherLine& l : lines) onItems += l.taxable();
     if (const qint64 rest = v.subtotal - onItems; rest > 0)
         lines << VoucherLine{QString(), Money::kScale, rest * (Money::kScale / 100), rest};
     return lines;
@@ -585,8 +662,8 @@ QList<LineTax> placedTax(SqliteDb& db, qint64 business, const Voucher& v,
     qint64 onLines = 0;
     QList<qint64> weights;
     for (const VoucherLine& l : lines) {
-        onLines += l.amountPaise;
-        weights << l.amountPaise;
+        onLines += l.taxable();
+        weights << l.taxable();
     }
     if (lines.isEmpty() || onLines != v.subtotal)
         throw ApiError(422,
@@ -614,7 +691,7 @@ QList<LineTax> placedTax(SqliteDb& db, qint64 business, const Voucher& v,
                                                         "COLLATE NOCASE ORDER BY id LIMIT 1"),
                                          {business, lines[i].name})
                                    .toLongLong();
-        atTheirs += (__int128(lines[i].amountPaise) * rates[i] + 50'000'000) / 100'000'000;
+        atTheirs += (__int128(lines[i].taxable()) * rates[i] + 50'000'000) / 100'000'000;
     }
     qint64 rate = atTheirs > 0 && std::abs(qint64(atTheirs) - tax) <= heads * lines.size() ? -1 : 0;
     // Rates the file gives are the voucher's own: a tax they do not give is
@@ -671,6 +748,23 @@ ProductRef lineProduct(SqliteDb& db, qint64 business, const Voucher& v, const Vo
                       QString(), QString(), 0};
 }
 
+// A line's discount as the invoice keeps it: a percentage of its amount
+// (millionths of a percent), beside the amount itself.
+qint64 discountPercentMicro(const VoucherLine& l) {
+    if (l.discountPaise == 0 || l.amountPaise == 0)
+        return 0;
+    return qint64((__int128(l.discountPaise) * 100'000'000 + l.amountPaise / 2) / l.amountPaise);
+}
+
+// A bill keeps no discount: its line's price is what the voucher paid for
+// each unit after it, so quantity × price is the line's taxable value.
+qint64 netPriceMicro(const VoucherLine& l) {
+    if (l.discountPaise == 0 || l.quantityMicro == 0)
+        return l.rateMicro;
+    return qint64((__int128(l.taxable()) * 10'000'000'000LL + l.quantityMicro / 2) /
+                  l.quantityMicro);
+}
+
 qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
@@ -689,13 +783,21 @@ qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
     db.execute(QStringLiteral("INSERT INTO sales_invoices (business_id, invoice_number, "
                               "customer_id, party_name, party_phone, party_gstin, party_address, "
                               "party_state, date, payment_mode, is_inter_state, notes, "
-                              "gross_paise, subtotal_paise, total_tax_paise, cgst_paise, "
-                              "sgst_paise, igst_paise, round_off_paise, total_paise) "
+                              "gross_paise, total_discount_paise, subtotal_paise, "
+                              "total_tax_paise, cgst_paise, sgst_paise, igst_paise, "
+                              "round_off_paise, total_paise) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'Credit', ?, ?, ?, ?, ?, ?, ?, "
-                              "?, ?, ?)"),
-               {business, number, c.id, c.name, c.phone, c.gstin, c.address, c.state, v.date,
-                int(v.igst > 0), v.narration, v.subtotal, v.subtotal, tax, v.cgst, v.sgst, v.igst,
-                v.roundOff, v.total});
+                              "?, ?, ?, ?)"),
+               {business,    number,
+                c.id,        c.name,
+                c.phone,     c.gstin,
+                c.address,   PlaceOfSupply::documentState(c.gstin, c.state, c.pincode),
+                v.date,      int(v.igst > 0),
+                v.narration, v.subtotal + v.discount,
+                v.discount,  v.subtotal,
+                tax,         v.cgst,
+                v.sgst,      v.igst,
+                v.roundOff,  v.total});
     const qint64 id = db.lastInsertRowId();
     DocumentWrite::lines(db, DocumentWrite::kSalesInvoice, id, [&] {
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -712,14 +814,33 @@ qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
             db.execute(
                 QStringLiteral("INSERT INTO sales_invoice_items (invoice_id, position, "
                                "product_id, product_name, hsn_code, unit, quantity_micro, "
-                               "qty_display_micro, unit_used, price_micro, gst_rate_micro, "
-                               "taxable_paise, gst_paise, igst_paise, cgst_paise, sgst_paise, "
-                               "total_paise, purchase_price_paise, cost_paise) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro, l.quantityMicro,
-                 p.unit, l.rateMicro, taxes[i].rateMicro, l.amountPaise, taxes[i].tax(),
-                 taxes[i].igst, taxes[i].cgst, taxes[i].sgst, l.amountPaise + taxes[i].tax(),
-                 p.purchasePricePaise, sales::savedLineCost(product, l.quantityMicro)});
+                               "qty_display_micro, unit_used, price_micro, discount_micro, "
+                               "gst_rate_micro, discount_amount_paise, taxable_paise, gst_paise, "
+                               "igst_paise, cgst_paise, sgst_paise, total_paise, "
+                               "purchase_price_paise, cost_paise) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                               "?, ?)"),
+                {id,
+                 qint64(i),
+                 p.id,
+                 p.name,
+                 p.hsnCode,
+                 p.unit,
+                 l.quantityMicro,
+                 l.quantityMicro,
+                 p.unit,
+                 l.rateMicro,
+                 discountPercentMicro(l),
+                 taxes[i].rateMicro,
+                 l.discountPaise,
+                 l.taxable(),
+                 taxes[i].tax(),
+                 taxes[i].igst,
+                 taxes[i].cgst,
+                 taxes[i].sgst,
+                 l.taxable() + taxes[i].tax(),
+                 p.purchasePricePaise,
+                 sales::savedLineCost(product, l.quantityMicro)});
             if (p.id > 0)
                 sales::moveStock(db, business, p.id, -l.quantityMicro, v.date, id);
         }
@@ -760,52 +881,73 @@ qint64 storeBill(ActionContext& ctx, const Voucher& v) {
                                "taxable_paise, gst_paise, total_paise) "
                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro, l.quantityMicro,
-                 p.unit, l.rateMicro, taxes[i].rateMicro, l.amountPaise, taxes[i].tax(),
-                 l.amountPaise + taxes[i].tax()});
+                 p.unit, netPriceMicro(l), taxes[i].rateMicro, l.taxable(), taxes[i].tax(),
+                 l.taxable() + taxes[i].tax()});
             if (p.id > 0)
                 StockMoves::move(db, business, p.id, l.quantityMicro, QStringLiteral("purchase"),
-                                 StockMoves::Source::Document, id, v.date, {}, l.amountPaise);
+                                 StockMoves::Source::Document, id, v.date, {}, l.taxable());
         }
     });
     PartyBalances::move(db, business, s.id, v.total);
     return id;
 }
 
-// Notes are stored as amounts against the party, as a note made here
-// without an invoice is (no taxable value apart: the whole amount comes off
-// sales or purchases, as their voucher books it): they move no stock.
-qint64 storeCreditNote(ActionContext& ctx, const Voucher& v) {
-    SqliteDb& db = ctx.db();
-    const qint64 business = ctx.caller.businessId;
-    const PartyRef c = partyNamed(db, business, QStringLiteral("customer"), v.party);
-    const QString number =
-        v.number.isEmpty()
-            ? sales::nextNumber(db, business, QStringLiteral("credit_note"), QStringLiteral("CN"))
-            : v.number;
-    db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
-                              "customer_name, date, amount_paise, reason) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-               {business, number, c.id, c.name, v.date, v.total, v.narration});
-    const qint64 id = db.lastInsertRowId();
-    PartyBalances::move(db, business, c.id, -v.total);
-    return id;
+// The GST a note voucher takes back, by head: "CGST ₹180.00 and SGST ₹180.00".
+QString headsText(const Voucher& v) {
+    QStringList heads;
+    for (const auto& [name, paise] :
+         {std::pair{"IGST", v.igst}, std::pair{"CGST", v.cgst}, std::pair{"SGST", v.sgst}})
+        if (paise != 0)
+            heads << QStringLiteral("%1 ₹%2").arg(QLatin1String(name), moneyText(paise));
+    return heads.join(QStringLiteral(" and "));
 }
 
-qint64 storeDebitNote(ActionContext& ctx, const Voucher& v) {
+// Notes are stored as amounts against the party, as a note made here is
+// (sales::AmountNote), and move no stock. One without GST names no
+// document: its whole amount comes off sales or purchases, as its voucher
+// books it. One that states GST takes exactly that back, head by head,
+// against the invoice or bill its reference names, as a note of the form
+// naming it would; one whose reference names none of the party's, or whose
+// GST that document cannot give back, is refused in words naming its GST,
+// and nothing is stored.
+qint64 storeNote(ActionContext& ctx, const Voucher& v) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
-    const PartyRef s = partyNamed(db, business, QStringLiteral("vendor"), v.party);
-    const QString number =
-        v.number.isEmpty()
-            ? sales::nextNumber(db, business, QStringLiteral("debit_note"), QStringLiteral("DN"))
-            : v.number;
-    db.execute(QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
-                              "vendor_name, date, amount_paise, reason) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-               {business, number, s.id, s.name, v.date, v.total, v.narration});
-    const qint64 id = db.lastInsertRowId();
-    PartyBalances::move(db, business, s.id, -v.total);
-    return id;
+    const bool credit = v.kind == Kind::CreditNote;
+    const PartyRef party = partyNamed(
+        db, business, credit ? QStringLiteral("customer") : QStringLiteral("vendor"), v.party);
+    sales::AmountNote note;
+    note.partyId = party.id;
+    note.partyName = party.name;
+    note.date = v.date;
+    note.amountPaise = v.total;
+    note.reason = v.narration;
+    note.number = v.number;
+    const auto insert = [&] {
+        return credit ? sales::insertCreditNote(ctx, note).id
+                      : purchase::insertDebitNote(ctx, note).id;
+    };
+    if (v.cgst + v.sgst + v.igst == 0)
+        return insert();
+    note.reference = v.reference;
+    NoteGst::Split stated;
+    stated.taxable = v.subtotal;
+    stated.igst = v.igst;
+    stated.cgst = v.cgst;
+    stated.sgst = v.sgst;
+    stated.roundOff = v.roundOff;
+    note.stated = stated;
+    try {
+        return insert();
+    } catch (const ApiError& e) {
+        throw ApiError(
+            e.status(),
+            QStringLiteral("Voucher %1 was not imported: its GST (%2) "
+                           "cannot be taken back against the %3 it was "
+                           "charged on. %4")
+                .arg(v.name(), headsText(v),
+                     credit ? QStringLiteral("invoice") : QStringLiteral("bill"), e.message()));
+    }
 }
 
 // A voucher keeps its own number as the document's (a bill keeps it as the
@@ -851,15 +993,15 @@ Reply upsertVoucher(ActionContext& ctx) {
     switch (v.kind) {
         case Kind::SalesInvoice:
             id = storeSalesInvoice(ctx, v);
+            openingBefore(db, business, "sales_invoice_items", "invoice_id", id, v.date);
             break;
         case Kind::Bill:
             id = storeBill(ctx, v);
+            openingBefore(db, business, "purchase_bill_items", "bill_id", id, v.date);
             break;
         case Kind::CreditNote:
-            id = storeCreditNote(ctx, v);
-            break;
         case Kind::DebitNote:
-            id = storeDebitNote(ctx, v);
+            id = storeNote(ctx, v);
             break;
     }
     remember(db, business, kindName(v.kind), identity, id);

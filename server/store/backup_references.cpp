@@ -61,8 +61,10 @@ const QList<ByKind>& byKind() {
           {"purchase_return", "debit_notes"},
           // What a debit note by value took off its bill's goods.
           {"debit_note", "debit_notes"},
-          // The invoice whose goods a sale took out or brought back.
-          {"sale", "sales_invoices"}},
+          // The invoice whose goods a sale took out.
+          {"sale", "sales_invoices"},
+          // The credit note whose goods came back.
+          {"return", "credit_notes"}},
          {"opening", "adjustment"}},
         {"payment_allocations",
          "doc_id",

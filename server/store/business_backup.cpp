@@ -52,6 +52,8 @@ const QSet<QString>& notCopied() {
         QStringLiteral("stock_costs"),          // no more kept; older backups may hold it
         QStringLiteral("stock_move_values"),
         QStringLiteral("stock_value_days"),
+        QStringLiteral("stock_chain_days"),
+        QStringLiteral("stock_rework"),
     };
     return names;
 }

@@ -29,9 +29,6 @@ class DocumentWrite {
 public:
     static constexpr const char* kSalesInvoice = "sales_invoice";
     static constexpr const char* kPurchaseBill = "purchase_bill";
-    // Stock moves written many at once (StockMoves::moveMany): the id is the
-    // first of their rows'.
-    static constexpr const char* kStockMoves = "stock_moves";
 
     template <typename Write>
     static void lines(SqliteDb& db, const char* source, qint64 id, Write&& write) {

@@ -5,6 +5,7 @@
 #include "store/note_gst.h"
 #include "store/sale_value.h"
 #include "store/sql_rows.h"
+#include "store/stock_chain.h"
 
 #include <QDate>
 #include <QHash>
@@ -124,7 +125,8 @@ qint64 Figures::lineCost(qint64 purchasePricePaise, qint64 quantityMicro) {
     return qint64(whole);
 }
 
-QList<QPair<qint64, qint64>> Figures::lineCosts(SqliteDb& db, qint64 invoiceId) {
+QList<QPair<qint64, qint64>> Figures::lineCosts(SqliteDb& db, qint64 businessId, qint64 invoiceId) {
+    StockChain::requireCurrent(db, businessId);
     struct Line {
         qint64 id, product, quantity;
         std::optional<qint64> saved;
@@ -210,6 +212,7 @@ QHash<qint64, Figures::CustomerProfit> Figures::salesProfitByCustomer(SqliteDb& 
                                                                       qint64 businessId,
                                                                       const QString& from,
                                                                       const QString& to) {
+    StockChain::requireCurrent(db, businessId);
     QHash<qint64, CustomerProfit> out;
     const QDate first = QDate::fromString(from, Qt::ISODate);
     const QDate last = QDate::fromString(to, Qt::ISODate);
@@ -262,6 +265,7 @@ qint64 Figures::stockValuePaise(qint64 stockMicro, qint64 purchasePricePaise) {
 }
 
 Figures::StockValue Figures::stockValue(SqliteDb& db, qint64 businessId, const QString& asOf) {
+    StockChain::requireCurrent(db, businessId);
     StockValue v;
     // What the moves of each day up to `asOf` changed the value held by: a
     // row a day, whatever the number of products and moves.
@@ -275,6 +279,16 @@ Figures::StockValue Figures::stockValue(SqliteDb& db, qint64 businessId, const Q
                           {businessId, asOf})
                     .toLongLong();
     return v;
+}
+
+qint64 Figures::stockDifferences(SqliteDb& db, qint64 businessId, const QString& from,
+                                 const QString& to) {
+    StockChain::requireCurrent(db, businessId);
+    return -db.scalar(QStringLiteral("SELECT COALESCE(SUM(difference_paise), 0) FROM "
+                                     "stock_value_days WHERE business_id = ? AND day >= ? "
+                                     "AND day <= ?"),
+                      {businessId, from, to})
+                .toLongLong();
 }
 
 qint64 Figures::Held::unitCostPaise() const {
@@ -294,9 +308,9 @@ qint64 Figures::Held::unitCostPaise() const {
 
 QString Figures::heldSql(const QString& alias) {
     return QStringLiteral(
-               "(SELECT json_array(s.held_micro, s.held_paise, s.base_micro, s.base_paise) "
-               "FROM stock_move_values s WHERE s.business_id = %1.business_id "
-               "AND s.product_id = %1.id ORDER BY s.date DESC, s.move_id DESC LIMIT 1)")
+               "(SELECT json_array(s.held_micro, s.held_paise, s.last_micro, s.last_paise) "
+               "FROM stock_chain_days s WHERE s.business_id = %1.business_id "
+               "AND s.product_id = %1.id ORDER BY s.date DESC LIMIT 1)")
         .arg(alias);
 }
 
@@ -418,9 +432,10 @@ QString Figures::gstSegment(const QString& partyGstin, bool interState, qint64 t
 }
 
 QString Figures::gstSegmentSql(const QString& alias) {
-    return QStringLiteral("CASE WHEN trim(%1party_gstin) <> '' THEN 'b2b' "
-                          "WHEN %1is_inter_state <> 0 AND %1total_paise > %2 THEN 'b2cl' "
-                          "ELSE 'b2c' END")
+    return QStringLiteral(
+               "CASE WHEN trim(%1party_gstin) <> '' THEN 'b2b' "
+               "WHEN %1is_inter_state <> 0 AND %1total_paise > %2 THEN 'b2cl' "
+               "ELSE 'b2c' END")
         .arg(prefixed(alias))
         .arg(kB2clThresholdPaise);
 }

@@ -104,7 +104,8 @@ public:
     // saved cost, or its share by quantity of what its product's sale moves
     // took out (the last such line taking what rounding left), so the lines
     // add up to the invoice's cost. Its lines' ids to paise.
-    static QList<QPair<qint64, qint64>> lineCosts(SqliteDb& db, qint64 invoiceId);
+    static QList<QPair<qint64, qint64>> lineCosts(SqliteDb& db, qint64 businessId,
+                                                  qint64 invoiceId);
     // What it earned net of its credit notes, as the profit reports show it:
     // an invoice a note for the whole of brought back earned nothing (no
     // sale value, no cost); otherwise the notes naming it take their sale
@@ -140,31 +141,20 @@ public:
     // --- stock and its value ----------------------------------------------------
     // A quantity at a price, to the paisa: what opening stock comes in at.
     static qint64 stockValuePaise(qint64 stockMicro, qint64 purchasePricePaise);
-    // Stock at a moving average cost. Each product's stock moves, in date
-    // order (a day's in the order they were made), carry the value held from
-    // one to the next (store/running/stock_values.cpp keeps it, move by
-    // move):
-    // - goods that come in at a cost of their own (opening stock at its
-    //   opening price, bills and goods receipts at their lines' taxable
-    //   value) make the average (value held + cost in) ÷ (quantity held +
-    //   quantity in); a debit note by value naming a bill lowers the value of
-    //   its goods held the same way, with no quantity (debitNoteCosts), and
-    //   changes nothing once none are held;
-    // - goods that leave at the average (a sale, an adjustment out) take
-    //   their share of the value held at that moment, the last of the stock
-    //   all of it; goods that go back at a cost of their own (a purchase
-    //   return at its line's price, what the vendor takes back; a bill
-    //   undone) take that cost off;
-    // - goods a customer brings back (a credit note, an invoice edited or
-    //   deleted) come back at what their sale took them out at; other goods
-    //   that come in without a cost (an adjustment in) at the average;
-    // - no stock is worth nothing, so goods long gone lend the next ones no
-    //   value; stock is never worth below nothing. A shortfall (more taken
-    //   out than held) is valued at the last average.
-    // Each share is rounded to the paisa, halves away from zero. A document
-    // dated in the past (made, edited or deleted) works its products' moves
-    // out again from its date on; nothing before it moves. The product's
-    // master purchase price plays no part: it is what the forms offer.
+    // Stock at a moving average cost, by the one rule of store/stock_rule.h:
+    // each product's moves in date order, a day's together (its receipts at
+    // their cost pooled before its issues, which each take their share of
+    // the average, so typing order plays no part); goods a customer brings
+    // back at what their sale took out; goods sold before they are bought at
+    // the last average held (the purchase price the move was written with
+    // when none ever was), the receipt that fills the shortfall bringing its
+    // units at its own price, the difference a cost of goods of its day;
+    // no stock worth nothing, the units held never outside the prices they
+    // came in at. A document edited or deleted takes its own moves out, so
+    // the figures are those of the documents that stand and their dates;
+    // one dated in the past works its products' days again from its date on
+    // (StockChain), nothing before it moving. The product's master purchase
+    // price plays no part: it is what the forms offer.
     //
     // The stock of every product at the end of `asOf` (ISO date;
     // "9999-12-31": all of it) at that value, added up, and the cost of the
@@ -180,7 +170,16 @@ public:
         qint64 opening = 0;
     };
     static StockValue stockValue(SqliteDb& db, qint64 businessId, const QString& asOf);
-    // A product's stock as its last move left it: its quantity and value, and
+    // What the stock's days from `from` to `to` (ISO, both in) cost beyond
+    // what their moves carried, so on no invoice: goods sold before they
+    // were bought costing more (or less) once their units came than the
+    // shortfall was valued at, the paise rounding leaves when a day's sales
+    // take the last of the stock, a value kept within the prices paid. Above
+    // 0 a cost. It is part of the cost of goods of the profit and loss and of
+    // no invoice's cost: the profit reports show it beside their totals.
+    static qint64 stockDifferences(SqliteDb& db, qint64 businessId, const QString& from,
+                                   const QString& to);
+    // A product's stock as its last day left it: its quantity and value, and
     // the last stock other than none and its value (the average it left).
     struct Held {
         qint64 quantity = 0, value = 0;

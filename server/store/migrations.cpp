@@ -34,7 +34,7 @@ const std::vector<Migration>& Migrations::all() {
         schema::step51(), schema::step52(), schema::step53(), schema::step54(), schema::step55(),
         schema::step56(), schema::step57(), schema::step58(), schema::step59(), schema::step60(),
         schema::step61(), schema::step62(), schema::step63(), schema::step64(), schema::step65(),
-        schema::step66(),
+        schema::step66(), schema::step67(),
         // Next step goes here: a new file step_NN_….cpp in schema/, declared in
         // schema/schema_steps.h.
     };

@@ -1,5 +1,6 @@
 #include "store/note_gst.h"
 
+#include "base/reply.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/invoice_math.h"
 #include "store/sale_value.h"
@@ -51,6 +52,80 @@ NoteGst::Note noteHead(const SqlRows& r) {
 }
 
 }  // namespace
+
+namespace {
+
+// "1180.00", as the modules write money in their words.
+QString moneyWords(qint64 paise) {
+    const qint64 whole = paise / 100;
+    const qint64 part = paise % 100;
+    return QStringLiteral("%1%2.%3")
+        .arg(paise < 0 ? QStringLiteral("-") : QString())
+        .arg(whole < 0 ? -whole : whole)
+        .arg(part < 0 ? -part : part, 2, 10, QLatin1Char('0'));
+}
+
+QString percentWords(qint64 rateMicro) {
+    return QString::number(double(rateMicro) / 1'000'000.0, 'f', rateMicro % 1'000'000 ? 2 : 0) +
+           QStringLiteral(" %");
+}
+
+}  // namespace
+
+NoteGst::Split NoteGst::stated(const Split& document, const Split& taken, qint64 amountPaise,
+                               const Split& said, const QString& documentName) {
+    const auto refuse = [&](const QString& why) {
+        throw ApiError(422, why);
+    };
+    const bool within = document.cgst != 0 || document.sgst != 0;
+    if (said.igst != 0 && document.igst == 0)
+        refuse(QStringLiteral("%1 was taxed CGST + SGST, not IGST.").arg(documentName));
+    if ((said.cgst != 0 || said.sgst != 0) && !within)
+        refuse(QStringLiteral("%1 was taxed IGST, not CGST + SGST.").arg(documentName));
+    const std::pair<const char*, qint64 Split::*> heads[] = {
+        {"IGST", &Split::igst}, {"CGST", &Split::cgst}, {"SGST", &Split::sgst}};
+    for (const auto& [name, head] : heads) {
+        const qint64 left = document.*head - taken.*head;
+        if (said.*head > left)
+            refuse(
+                QStringLiteral("%1 has ₹%2 of %3 left to take back.")
+                    .arg(documentName, moneyWords(std::max<qint64>(left, 0)), QLatin1String(name)));
+    }
+    // The tax is on the note's taxable value at the document's rates.
+    qint64 lowest = -1, highest = 0;
+    for (const Line& l : document.lines) {
+        if (l.taxable <= 0)
+            continue;
+        lowest = lowest < 0 ? l.rateMicro : std::min(lowest, l.rateMicro);
+        highest = std::max(highest, l.rateMicro);
+    }
+    const qint64 tax = said.tax();
+    if (lowest >= 0) {
+        const int slack = int(said.igst != 0) + int(said.cgst != 0) + int(said.sgst != 0);
+        const qint64 low = roundedDiv(Wide(said.taxable) * lowest, 100'000'000) - slack;
+        const qint64 high = roundedDiv(Wide(said.taxable) * highest, 100'000'000) + slack;
+        if (tax < low || tax > high)
+            refuse(QStringLiteral("Its GST of ₹%1 on ₹%2 is %3, where %4 was taxed at %5.")
+                       .arg(moneyWords(tax), moneyWords(said.taxable),
+                            percentWords(said.taxable > 0
+                                             ? roundedDiv(Wide(tax) * 100'000'000, said.taxable)
+                                             : 0),
+                            documentName,
+                            lowest == highest ? percentWords(lowest)
+                                              : percentWords(lowest) + QStringLiteral(" to ") +
+                                                    percentWords(highest)));
+    }
+    Split s = spread(document, said.taxable, said.igst, said.cgst, said.sgst, false);
+    s.roundOff = said.roundOff;
+    const qint64 total = document.amount();
+    const qint64 saleLeft = document.sale - taken.sale;
+    if (total > 0 && taken.amount() + amountPaise >= total)
+        s.sale = saleLeft;
+    else
+        s.sale = saleLeft >= 0 ? std::clamp<qint64>(s.taxable, 0, saleLeft)
+                               : std::clamp<qint64>(s.taxable, saleLeft, 0);
+    return s;
+}
 
 QList<qint64> NoteGst::shares(qint64 total, const QList<qint64>& weights) {
     QList<qint64> out(weights.size(), 0);

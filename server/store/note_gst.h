@@ -99,6 +99,17 @@ public:
     // no paisa of any figure. The lines carry no quantity.
     static Split share(const Split& document, const Split& taken, qint64 amountPaise);
 
+    // The part of `document` that a note of `amountPaise`, after notes that
+    // took `taken`, takes back when it says what it takes: `said`'s taxable
+    // value, GST head by head and round-off (a Tally voucher's). Its sale
+    // value is its taxable value within what is left of the document's (all
+    // that is left for the note that takes the rest of the document's
+    // amount). Refused (422, in words naming `documentName`, "Invoice S-1")
+    // when the document cannot give it: a head it did not charge, more of a
+    // head than is left of it, or tax at none of its lines' rates.
+    static Split stated(const Split& document, const Split& taken, qint64 amountPaise,
+                        const Split& said, const QString& documentName);
+
     // A stored note's figures spread over its document's lines; the lines
     // keep their quantities only when `withQuantities` (the goods came back).
     static Split spread(const Split& document, qint64 taxable, qint64 igst, qint64 cgst,

@@ -178,6 +178,17 @@ void OlderBackups::derive(SqliteDb& db, qint64 businessId, int schema) {
                            " AND cost_paise IS NULL"),
             {businessId});
     }
+    if (schema < versionOf("stock worked day by day")) {
+        // The moves that stand: each document's own, the ones an edit or a
+        // delete added the other way round gone (as the schema step does).
+        for (const QString& statement :
+             StockMoves::standingMovesSql(true).split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
+            if (statement.trimmed().isEmpty())
+                continue;
+            db.execute(statement, statement.contains(QLatin1String("?1")) ? QVariantList{businessId}
+                                                                          : QVariantList{});
+        }
+    }
 }
 
 }  // namespace srv

@@ -45,6 +45,7 @@ bool WriteTurns::wait(std::unique_lock<std::mutex>& guard, Waiter& waiter,
     if (!m_held && m_rotation.empty()) {
         m_held = true;
         m_holder = waiter.tenant;
+        m_heldSince = std::chrono::steady_clock::now();
         return true;
     }
     std::deque<Waiter*>& queue = m_waiting[waiter.tenant];
@@ -78,12 +79,17 @@ bool WriteTurns::try_lock() {
         return false;
     m_held = true;
     m_holder = t_tenant;
+    m_heldSince = std::chrono::steady_clock::now();
     ++m_asked;
     return true;
 }
 
 void WriteTurns::unlock() {
     std::lock_guard<std::mutex> guard(m_mutex);
+    const auto now = std::chrono::steady_clock::now();
+    m_longestHold = std::max<std::chrono::nanoseconds>(m_longestHold, now - m_heldSince);
+    // A turn handed over starts now, not when its writer asked.
+    m_heldSince = now;
     if (m_rotation.empty()) {
         m_held = false;
         return;
@@ -114,7 +120,27 @@ quint64 WriteTurns::asked() {
     return m_asked;
 }
 
+std::chrono::nanoseconds WriteTurns::longestHold() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_longestHold;
+}
+
+void WriteTurns::resetLongestHold() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_longestHold = std::chrono::nanoseconds(0);
+}
+
 ServerStore::ServerStore() = default;
+
+void ServerStore::workStockDays() {
+    locked([](SqliteDb& db) {
+        for (const QVariantMap& r :
+             db.query(QStringLiteral("SELECT DISTINCT business_id FROM stock_rework")))
+            db.transaction([&] {
+                StockChain::rework(db, r.value(QStringLiteral("business_id")).toLongLong());
+            });
+    });
+}
 
 ServerStore::~ServerStore() {
     close();
@@ -178,9 +204,40 @@ void ServerStore::open(const QString& path) {
                                                  .arg(QRandomGenerator::system()->generate64(), 16,
                                                       16, QLatin1Char('0')))
                      : path + QStringLiteral("-restore"));
-        std::lock_guard<std::mutex> paths(m_pathMutex);
-        m_path = path;
-        m_poolReads = !inMemory;
+        {
+            std::lock_guard<std::mutex> paths(m_pathMutex);
+            m_path = path;
+            m_poolReads = !inMemory;
+        }
+        // The days the start (or the last run) left waiting are worked
+        // from now on, once the lock is free.
+        m_rework = std::make_unique<StockRework>(StockRework::Store{
+            [this] {
+                return reading([](SqliteDb& db) {
+                    QList<qint64> out;
+                    for (const QVariantMap& r :
+                         db.query(QStringLiteral("SELECT DISTINCT business_id FROM stock_rework")))
+                        out << r.value(QStringLiteral("business_id")).toLongLong();
+                    return out;
+                });
+            },
+            [this](qint64 business) {
+                return reading([&](SqliteDb& db) { return StockChain::current(db, business); });
+            },
+            [this](qint64 business, const std::atomic<bool>& stop) {
+                const WriteTurns::Tenant tenant(business);
+                if (!m_turns.lockUnless(stop))
+                    return false;
+                std::lock_guard<WriteTurns> guard(m_turns, std::adopt_lock);
+                m_db.transaction([&] {
+                    StockChain::rework(m_db, business,
+                                       QDeadlineTimer(StockRework::kSliceMilliseconds));
+                });
+                return true;
+            },
+            [this](qint64 business) { return m_restores && m_restores->restoring(business); },
+        });
+        m_rework->start();
     } catch (...) {
         stopCheckpoints();
         m_db.close();
@@ -344,7 +401,9 @@ int ServerStore::walCommitted(void* p, sqlite3* db, const char* name, int pages)
 }
 
 void ServerStore::close() {
-    // First: a restore under way needs the write lock to roll back.
+    // First: the stock days' turns and a restore under way need the write
+    // lock to end.
+    m_rework.reset();
     m_restores.reset();
     {
         std::lock_guard<std::mutex> paths(m_pathMutex);
@@ -361,10 +420,50 @@ bool ServerStore::isOpen() const {
     return m_db.isOpen();
 }
 
-std::unique_ptr<SqliteDb> ServerStore::takeReader(ReadPool& pool) {
+void ServerStore::lendInTurn(ReadPool& pool) {
+    const auto within = [&](const ReadShare& share) {
+        const auto below = [](const std::unordered_map<qint64, int>& lent, qint64 key, int most) {
+            if (key == 0 || most == 0)
+                return true;
+            const auto it = lent.find(key);
+            return it == lent.end() || it->second < most;
+        };
+        return below(pool.lentToBusiness, share.business, pool.perBusiness) &&
+               below(pool.lentToAccount, share.account, pool.perAccount);
+    };
+    while (pool.lent < pool.most) {
+        const auto next = std::find_if(pool.rotation.begin(), pool.rotation.end(), [&](qint64 b) {
+            return within(pool.waiting.at(b).front()->share);
+        });
+        if (next == pool.rotation.end())
+            return;
+        const qint64 business = *next;
+        pool.rotation.erase(next);
+        std::deque<ReadPool::Waiter*>& queue = pool.waiting.at(business);
+        ReadPool::Waiter* waiter = queue.front();
+        queue.pop_front();
+        if (queue.empty())
+            pool.waiting.erase(business);
+        else
+            pool.rotation.push_back(business);
+        ++pool.lent;
+        ++pool.lentToBusiness[waiter->share.business];
+        ++pool.lentToAccount[waiter->share.account];
+        waiter->granted = true;
+        waiter->turn.notify_one();
+    }
+}
+
+std::unique_ptr<SqliteDb> ServerStore::takeReader(ReadPool& pool, ReadShare share) {
     {
         std::unique_lock<std::mutex> lock(pool.mutex);
-        pool.free.wait(lock, [&] { return !pool.idle.empty() || pool.opened < pool.most; });
+        ReadPool::Waiter waiter(share);
+        std::deque<ReadPool::Waiter*>& queue = pool.waiting[share.business];
+        if (queue.empty())
+            pool.rotation.push_back(share.business);
+        queue.push_back(&waiter);
+        lendInTurn(pool);
+        waiter.turn.wait(lock, [&] { return waiter.granted; });
         if (!pool.idle.empty()) {
             auto db = std::move(pool.idle.back());
             pool.idle.pop_back();
@@ -385,25 +484,80 @@ std::unique_ptr<SqliteDb> ServerStore::takeReader(ReadPool& pool) {
         watch(*db);
         return db;
     } catch (...) {
-        {
-            std::lock_guard<std::mutex> lock(pool.mutex);
-            --pool.opened;
-        }
-        pool.free.notify_one();
+        giveBack(pool, share, nullptr);
         throw;
     }
 }
 
-void ServerStore::giveBack(ReadPool& pool, std::unique_ptr<SqliteDb> db) {
-    {
-        std::lock_guard<std::mutex> lock(pool.mutex);
-        if (!m_poolReads) {
-            --pool.opened;  // the store closed meanwhile
-            return;
-        }
-        pool.idle.push_back(std::move(db));
+ServerStore::Snapshot::Snapshot(ServerStore& store, ReadShare share)
+    : m_store(store), m_share(share) {
+    if (!store.m_poolReads) {
+        m_lock = std::unique_lock<WriteTurns>(store.m_turns);
+        m_db = &store.m_db;
+        m_open = true;
+        return;
     }
-    pool.free.notify_one();
+    m_reader = store.takeReader(store.m_readers, share);
+    m_db = m_reader.get();
+    m_open = true;
+    try {
+        // A read transaction takes its snapshot at its first read, not at
+        // BEGIN: this read fixes it now.
+        m_db->exec(QStringLiteral("BEGIN"));
+        m_db->scalar(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+    } catch (...) {
+        end();
+        throw;
+    }
+}
+
+void ServerStore::Snapshot::end() noexcept {
+    if (!m_open)
+        return;
+    m_open = false;
+    if (!m_reader) {
+        m_lock.unlock();
+        return;
+    }
+    try {
+        m_db->exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            m_db->exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+    }
+    m_store.giveBack(m_store.m_readers, m_share, std::move(m_reader));
+}
+
+std::unique_ptr<ServerStore::Snapshot> ServerStore::snapshot(ReadShare share) {
+    return std::unique_ptr<Snapshot>(new Snapshot(*this, share));
+}
+
+void ServerStore::giveBack(ReadPool& pool, ReadShare share, std::unique_ptr<SqliteDb> db) {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    // One whose transaction could not be finished (interrupted by a stop)
+    // is dropped: the next borrower could not begin its own. So is one
+    // never opened, or given back after the store closed.
+    if (!db || !m_poolReads || sqlite3_get_autocommit(db->handle()) == 0)
+        --pool.opened;
+    else
+        pool.idle.push_back(std::move(db));
+    --pool.lent;
+    for (auto [lent, key] : {std::pair{&pool.lentToBusiness, share.business},
+                             std::pair{&pool.lentToAccount, share.account}}) {
+        const auto it = lent->find(key);
+        if (--it->second == 0)
+            lent->erase(it);
+    }
+    lendInTurn(pool);
+}
+
+int ServerStore::readsWaiting() {
+    std::lock_guard<std::mutex> lock(m_readers.mutex);
+    int waiting = 0;
+    for (const auto& [business, queue] : m_readers.waiting) waiting += int(queue.size());
+    return waiting;
 }
 
 void ServerStore::closeReaders(ReadPool& pool) {

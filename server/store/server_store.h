@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/database/sqlite_db.h"
+#include "store/stock_chain.h"
+#include "store/stock_rework.h"
 
 #include <QString>
 #include <atomic>
@@ -35,6 +37,13 @@ public:
     // How many times the lock has been asked for so far (for tests that
     // line writers up behind a lock they hold).
     quint64 asked();
+    // The longest the lock was held at one time since the last reset, from
+    // the moment it was taken (or handed over) to its release: how long one
+    // write, or one turn of long work, kept every other business waiting.
+    // For benchmarks, which weigh a write by it whether its work runs in the
+    // write or in turns after it.
+    std::chrono::nanoseconds longestHold();
+    void resetLongestHold();
 
     // The business the writes of this thread are for, until it goes (0: no
     // business's, one queue of their own).
@@ -61,7 +70,9 @@ private:
 
     std::mutex m_mutex;
     bool m_held = false;
-    qint64 m_holder = 0;  // the business whose turn it is, while held
+    qint64 m_holder = 0;                                // the business whose turn it is, while held
+    std::chrono::steady_clock::time_point m_heldSince;  // while held
+    std::chrono::nanoseconds m_longestHold{0};
     quint64 m_asked = 0;
     // The waiters of each business, in the order they asked; the businesses
     // with waiters, in the order their turns come.
@@ -70,6 +81,17 @@ private:
 };
 
 class RestoreUploads;
+
+// Whose read a connection is lent for: the caller's business and its
+// account (the business's owner, who holds every business they make and
+// every user they add; 0: none). One business's reads hold at most
+// ServerStore::kReadersPerBusiness read connections at once, and one
+// account's at most ServerStore::kReadersPerAccount, whatever businesses and
+// users they come from; businesses waiting for one take turns.
+struct ReadShare {
+    qint64 business = 0;
+    qint64 account = 0;
+};
 
 // The server's database. Writes take turns on one connection under one lock
 // (WriteTurns); reads run beside them, each on a connection of its
@@ -161,6 +183,61 @@ public:
         return readOn(m_readers, std::forward<Fn>(fn));
     }
 
+    // A read transaction kept open past the call that took it, for a reply
+    // written as it is read: the action reads in it, and the reply's text
+    // goes on reading in it after the action has returned. It is begun, and
+    // its first read made, here, so what it sees is fixed before anything of
+    // the reply is sent. end() (or its going) finishes it and gives the
+    // connection back. Without connections aside (a database in memory) it
+    // holds the write lock instead.
+    class Snapshot {
+    public:
+        ~Snapshot() { end(); }
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+        SqliteDb& db() { return *m_db; }
+        void end() noexcept;
+
+    private:
+        friend class ServerStore;
+        Snapshot(ServerStore& store, ReadShare share);
+        ServerStore& m_store;
+        const ReadShare m_share;
+        std::unique_ptr<SqliteDb> m_reader;   // lent from the read pool
+        std::unique_lock<WriteTurns> m_lock;  // or the write lock held
+        SqliteDb* m_db = nullptr;
+        bool m_open = false;
+    };
+    std::unique_ptr<Snapshot> snapshot(ReadShare share = {});
+
+    // As reading(), for a read that may read a business's stock or cost
+    // figures: one that meets days of them still waiting
+    // (StockFiguresWaiting) waits for its business's re-work and reads
+    // again; past StockRework::kReadWait the StockFiguresWaiting goes on.
+    template <typename Fn>
+    auto readingCurrent(Fn&& fn) -> decltype(fn(std::declval<SqliteDb&>())) {
+        return current([&] { return reading(fn); });
+    }
+    // The same for a read that takes its own connection (a snapshot):
+    // read() runs again, from its start, once the re-work is done.
+    template <typename Read>
+    auto current(Read&& read) -> decltype(read()) {
+        const auto deadline = std::chrono::steady_clock::now() + StockRework::kReadWait;
+        for (;;) {
+            try {
+                return read();
+            } catch (const StockFiguresWaiting& waiting) {
+                if (!m_rework || !m_rework->waitFor(waiting.businessId, deadline))
+                    throw;
+            }
+        }
+    }
+    // The stock days worked after the writes (null while closed).
+    StockRework* stockRework() { return m_rework.get(); }
+    // Works every business's stock days waiting now, in one hold of the
+    // write lock: for tools and benchmarks that time what follows a start.
+    void workStockDays();
+
     // As reading(), on connections kept for checking tokens: a check is one
     // or two lookups by key, and never waits behind reads, however long
     // they take and however many run. Without connections aside (a database
@@ -194,12 +271,21 @@ public:
     // file of its own) end its statements too after interruptAll().
     void watch(SqliteDb& db);
 
+    // Reads waiting for a read connection now (for tests that line reads up
+    // behind connections they hold).
+    int readsWaiting();
+
     // For the dispatcher, which holds the lock across a whole write.
     WriteTurns& mutex() { return m_turns; }
     SqliteDb& connection() { return m_db; }
 
-    // At most this many reads run at once; more wait for a connection.
+    // At most this many reads run at once; more wait for a connection. A
+    // reply written as it is read keeps its connection while it is sent, so
+    // one business or one account (with many businesses) holds at most
+    // these many of them, and the others' reads find the rest.
     static constexpr int kMaxReaders = 8;
+    static constexpr int kReadersPerBusiness = kMaxReaders / 2;
+    static constexpr int kReadersPerAccount = kMaxReaders / 2;
     // Token checks have connections of their own, this many.
     static constexpr int kMaxTokenCheckers = 4;
     // Every this many pages a commit adds to the log, the checkpoint thread
@@ -224,25 +310,45 @@ public:
 
 private:
     // Read-only connections lent to one request at a time, opened as needed
-    // up to `most`.
+    // up to `most`, at most `perBusiness` and `perAccount` of them for one
+    // share's business and account (0: no bound; a share's 0 is never bound).
+    // Those waiting queue by business, and the businesses take turns: each
+    // connection given back goes to the next business in the rotation whose
+    // first waiter is within its bounds.
     struct ReadPool {
-        explicit ReadPool(int most) : most(most) {}
+        ReadPool(int most, int perBusiness, int perAccount)
+            : most(most), perBusiness(perBusiness), perAccount(perAccount) {}
         const int most;
+        const int perBusiness;
+        const int perAccount;
+        struct Waiter {
+            explicit Waiter(ReadShare share) : share(share) {}
+            const ReadShare share;
+            std::condition_variable turn;
+            bool granted = false;
+        };
         std::mutex mutex;
-        std::condition_variable free;
         std::vector<std::unique_ptr<SqliteDb>> idle;
         int opened = 0;  // idle or lent
+        int lent = 0;
+        std::unordered_map<qint64, int> lentToBusiness;
+        std::unordered_map<qint64, int> lentToAccount;
+        std::unordered_map<qint64, std::deque<Waiter*>> waiting;  // by business
+        std::deque<qint64> rotation;  // the businesses with waiters, in turn
     };
     struct Lease {
         Lease(ServerStore& store, ReadPool& pool)
-            : store(store), pool(pool), db(store.takeReader(pool)) {}
-        ~Lease() { store.giveBack(pool, std::move(db)); }
+            : store(store), pool(pool), db(store.takeReader(pool, {})) {}
+        ~Lease() { store.giveBack(pool, {}, std::move(db)); }
         ServerStore& store;
         ReadPool& pool;
         std::unique_ptr<SqliteDb> db;
     };
-    std::unique_ptr<SqliteDb> takeReader(ReadPool& pool);
-    void giveBack(ReadPool& pool, std::unique_ptr<SqliteDb> db);
+    std::unique_ptr<SqliteDb> takeReader(ReadPool& pool, ReadShare share);
+    void giveBack(ReadPool& pool, ReadShare share, std::unique_ptr<SqliteDb> db);
+    // Lends the free connections to the waiters whose turn it is (under
+    // the pool's mutex).
+    static void lendInTurn(ReadPool& pool);
     void closeReaders(ReadPool& pool);
 
     template <typename Fn>
@@ -284,14 +390,15 @@ private:
     WriteTurns m_turns;
     SqliteDb m_db;
     std::unique_ptr<RestoreUploads> m_restores;
+    std::unique_ptr<StockRework> m_rework;
 
     // The file the read connections open; set and cleared under m_pathMutex.
     std::mutex m_pathMutex;
     QString m_path;
     // False for an in-memory database: reads use the write connection.
     std::atomic<bool> m_poolReads{false};
-    ReadPool m_readers{kMaxReaders};
-    ReadPool m_tokenCheckers{kMaxTokenCheckers};
+    ReadPool m_readers{kMaxReaders, kReadersPerBusiness, kReadersPerAccount};
+    ReadPool m_tokenCheckers{kMaxTokenCheckers, 0, 0};
 
     std::thread m_checkpointer;
     std::mutex m_checkpointMutex;

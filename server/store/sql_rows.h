@@ -1,11 +1,14 @@
 #pragma once
 
 #include "core/database/sqlite_db.h"
+#include "core/database/sqlite_row.h"
 
 #include <sqlite3.h>
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <string_view>
 
 namespace srv {
@@ -35,8 +38,12 @@ public:
         return {bytes ? bytes : "", size_t(sqlite3_column_bytes(m_stmt.get(), column))};
     }
 
+    // The current row as SqliteDb::query gives each: its columns by name.
+    QVariantMap map() const { return sqliteRow(m_stmt.get(), m_names); }
+
 private:
     SqliteDb::Statement m_stmt;
+    mutable QStringList m_names;
 };
 
 }  // namespace srv

@@ -299,11 +299,11 @@ void TestGstHelpers::igstRefusal_data() {
     QTest::newRow("unregistered, no state") << "33"
                                             << ""
                                             << ""
-                                            << "has no state or GSTIN";
+                                            << "has no GSTIN, state or PIN code";
     QTest::newRow("unregistered, unknown state") << "33"
                                                  << ""
                                                  << "Tamizh"
-                                                 << "has no state";
+                                                 << "has no GSTIN, state";
     QTest::newRow("another state's GSTIN") << "33" << kKarnataka << ""
                                            << "";
     QTest::newRow("another state by name") << "33"

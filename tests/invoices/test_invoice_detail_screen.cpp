@@ -384,6 +384,63 @@ private slots:
             [&] { return s.nav->currentRoute().name == QStringLiteral("/invoices/add"); }));
     }
 
+    // The help's keys for the next step work on the invoice's page in every
+    // state it is in: the one its button offers opens that dialog, the
+    // other says in words why there is nothing to do, and neither is lost.
+    void nextStepKeysInEveryState_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("mods");       // with Qt::Key_R
+        QTest::addColumn<QString>("opens");  // a dialog's name, or empty
+        QTest::addColumn<QString>("says");   // the message bar's start, or empty
+        const int ctrl = Qt::ControlModifier;
+        const int ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+        for (const char* open : {"UNPAID", "PARTIAL"}) {
+            QTest::addRow("%s, Ctrl+R", open) << open << ctrl << "paymentDialog"
+                                              << "";
+            QTest::addRow("%s, Ctrl+Alt+R", open) << open << ctrlAlt << ""
+                                                  << "A sales return is made on a paid invoice";
+        }
+        for (const char* settled : {"PAID", "CREDITED"}) {
+            QTest::addRow("%s, Ctrl+Alt+R", settled) << settled << ctrlAlt << "creditNoteDialog"
+                                                     << "";
+            QTest::addRow("%s, Ctrl+R", settled) << settled << ctrl << ""
+                                                 << "Nothing is due on this invoice";
+        }
+    }
+    void nextStepKeysInEveryState() {
+        QFETCH(QString, state);
+        QFETCH(int, mods);
+        QFETCH(QString, opens);
+        QFETCH(QString, says);
+        const qint64 id = createRecentInvoice();
+        if (state == QLatin1String("PARTIAL"))
+            pay(id, "500");
+        if (state == QLatin1String("PAID") || state == QLatin1String("CREDITED"))
+            pay(id, "1180");
+        if (state == QLatin1String("CREDITED"))
+            QCOMPARE(m_server
+                         ->post("/sales.php?action=create_credit_note",
+                                {{"invoice_id", id}, {"reason", "Returned"}}, m_shop.token)
+                         .status,
+                     200);
+        const QString shown = state == QLatin1String("CREDITED") ? QStringLiteral("PAID") : state;
+        Shown s = open(int(id));
+        QVERIFY(test::waitUntil([&] { return shows(s, id, shown); }));
+        s.stack->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.stack.get()));
+        QTest::keyClick(s.stack.get(), Qt::Key_R, Qt::KeyboardModifiers(mods));
+        if (!opens.isEmpty()) {
+            auto dialog = waitForDialog<QDialog>(s.stack.get(), opens);
+            QVERIFY2(dialog, qPrintable(opens));
+            dialog->reject();
+            QVERIFY(test::waitUntil([&] { return !dialog; }));
+        } else {
+            QVERIFY(test::waitUntil(
+                [&] { return MessageBar::currentText(s.stack.get()).startsWith(says); }));
+            QVERIFY(!QApplication::activeModalWidget());
+        }
+    }
+
     void editFollowsTheLock() {
         const qint64 id = createInvoice();
         {

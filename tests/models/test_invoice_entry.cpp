@@ -55,12 +55,14 @@ QList<InvoiceEntryLine> lines(const QString& typed) {
     return out;
 }
 
-Customer customer(int id, const QString& gstin = {}, const QString& state = {}) {
+Customer customer(int id, const QString& gstin = {}, const QString& state = {},
+                  const QString& pin = {}) {
     Customer c;
     c.id = id;
     c.name = QStringLiteral("Asha Traders");
     c.gstin = gstin;
     c.state = state;
+    c.pincode = pin;
     return c;
 }
 
@@ -425,6 +427,15 @@ private slots:
         e.customer = customer(1, QString(), QStringLiteral("Maharashtra"));
         e.applyAutoGstType(kBusiness);
         QVERIFY(!e.isInterState);
+        // Without a GSTIN or state, the PIN code places the customer, as
+        // the server's save, e-way bill and returns read it.
+        e.customer = customer(1, QString(), QString(), QStringLiteral("560001"));
+        e.applyAutoGstType(kBusiness);
+        QVERIFY(e.isInterState);
+        e.customer =
+            customer(1, QString(), QStringLiteral("Maharashtra"), QStringLiteral("560001"));
+        e.applyAutoGstType(kBusiness);
+        QVERIFY(!e.isInterState);
         // Unknown state: unchanged. By hand: kept until set back to automatic.
         e.isInterState = true;
         e.customer = customer(1);
@@ -453,13 +464,15 @@ private slots:
         e.customer = customer(1);
         QVERIFY(e.chooseGstType(true, kBusiness)
                     .value_or(QString())
-                    .contains(QStringLiteral("has no state or GSTIN")));
+                    .contains(QStringLiteral("has no GSTIN, state or PIN code")));
         QVERIFY(!e.isInterState);
         QCOMPARE(e.chooseGstType(false, kBusiness), std::nullopt);
         QVERIFY(e.interStateManual);
         e.customer = customer(1, QStringLiteral("29AABCT1332L1ZA"), QStringLiteral("Maharashtra"));
         QCOMPARE(e.chooseGstType(true, kBusiness), std::nullopt);
         QVERIFY(e.isInterState && e.interStateManual);
+        e.customer = customer(1, QString(), QString(), QStringLiteral("560001"));
+        QCOMPARE(e.chooseGstType(true, kBusiness), std::nullopt);
 
         PurchaseBillEntry bill = PurchaseBillEntry::newForm(true, QDateTime::currentDateTime());
         bill.customer = customer(2, QString(), QStringLiteral("Maharashtra"));

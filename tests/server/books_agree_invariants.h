@@ -372,10 +372,31 @@ const QList<Invariant> kInvariants = {
                                       "AND a.account_code = '4001' AND d.date < ?"),
                        {c.businessId, iso(fyStart(c.today))})
                  .toLongLong();
-         return differ({"Sales account this year", "profit and loss", "hub", "dashboard"},
-                       {c.books.account("4001") - before, pl,
-                        paiseOf(c.books.hub().value("total_sales")),
-                        paiseOf(c.books.dashboard().value("period_sales"))});
+         return differ(
+             {"Sales account this year", "profit and loss", "hub", "dashboard"},
+             {c.books.account("4001") - before, pl, paiseOf(c.books.hub().value("total_sales")),
+              paiseOf(c.books.dashboard().value("period_sales"))});
+     }},
+    // The dashboard's Expenses are what the expense accounts moved by this
+    // year, and nothing else: an invoice's round-off (indirect income) is
+    // no expense, nor are the purchases, the direct expenses or depreciation.
+    {"Expenses = the expense accounts: dashboard", kOften,
+     [](Context& c) {
+         SqliteDb db;
+         db.open(c.dbPath);
+         const qint64 accounts =
+             db.scalar(QStringLiteral("SELECT COALESCE(SUM(d.debit_paise - d.credit_paise), 0) "
+                                      "FROM ledger_account_days d JOIN ledger_accounts a "
+                                      "ON a.id = d.account_id WHERE a.business_id = ? "
+                                      "AND a.account_type = 'EXPENSE' "
+                                      "AND a.parent_group IS NOT 'Direct Expenses' "
+                                      "AND COALESCE(a.system_key, '') NOT IN "
+                                      "('purchases', 'depreciation') "
+                                      "AND d.date >= ? AND d.date <= ?"),
+                       {c.businessId, iso(fyStart(c.today)), iso(c.today)})
+                 .toLongLong();
+         return differ({"expense accounts this year", "dashboard"},
+                       {accounts, paiseOf(c.books.dashboard().value("period_expenses"))});
      }},
     {"every document number is its own", kSeldom,
      [](Context& c) {

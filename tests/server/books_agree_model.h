@@ -202,6 +202,8 @@ struct Context {
     QDate today;
     QString dbPath;
     qint64 businessId = 0;
+    TestServer* server = nullptr;
+    QString token;  // the walk's
 };
 
 // One invariant: its name, every how many steps it is checked, and the

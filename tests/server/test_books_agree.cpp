@@ -838,11 +838,53 @@ class BooksAgreeTest : public QObject {
         static const QStringList types = {"Sales", "Purchase", "Credit Note", "Debit Note"};
         const QString type = types[kind];
         const bool sale = kind == 0 || kind == 2;
-        const QString party =
-            newParty ? QStringLiteral("Tally Party %1").arg(pick(50))
-                     : (sale ? any(m_model.customers).name : any(m_model.vendors).name);
-        const qint64 subtotal = amount(1000, 200000);
-        const qint64 tax = subtotal * 18 / 100;
+        QString party = newParty ? QStringLiteral("Tally Party %1").arg(pick(50))
+                                 : (sale ? any(m_model.customers).name : any(m_model.vendors).name);
+        qint64 subtotal = amount(1000, 200000);
+        qint64 tax = subtotal * 18 / 100;
+        qint64 cgst = tax / 2, sgst = tax - tax / 2, igst = 0;
+        // A sale or purchase now and then with a discount ledger (off the
+        // items before tax); a note either states no GST, or takes back a
+        // share of a live document's GST head by head, naming it.
+        const qint64 discount = kind < 2 && chance(30) ? amount(1, subtotal / 2) : 0;
+        QString reference;
+        QString date = iso(day());
+        if (kind >= 2 && chance(50)) {
+            subtotal = amount(1000, 200000);
+            cgst = sgst = igst = 0;
+        } else if (kind >= 2) {
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            const auto rows = db.query(
+                kind == 2
+                    ? QStringLiteral("SELECT invoice_number, party_name, date, subtotal_paise, "
+                                     "cgst_paise, sgst_paise, igst_paise FROM sales_invoices WHERE "
+                                     "business_id = ? "
+                                     "AND deleted_at IS NULL AND invoice_type <> 'PROFORMA' "
+                                     "AND total_paise > credited_paise ORDER BY id")
+                    : QStringLiteral("SELECT bill_number, party_name, date, subtotal_paise, "
+                                     "cgst_paise, sgst_paise, igst_paise FROM purchase_bills WHERE "
+                                     "business_id = ? "
+                                     "AND deleted_at IS NULL AND total_paise > debited_paise "
+                                     "ORDER BY id"),
+                {m_businessId});
+            if (!rows.isEmpty()) {
+                const QVariantMap& document = rows[pick(int(rows.size()))];
+                const auto column = [&](const char* name) {
+                    return document.value(QLatin1String(name));
+                };
+                const qint64 part = 1 + pick(100);  // per cent of the document
+                reference = column(kind == 2 ? "invoice_number" : "bill_number").toString();
+                party = column("party_name").toString();
+                // Mostly dated on or after it (one dated before is refused).
+                if (chance(80))
+                    date = std::max(date, column("date").toString());
+                subtotal = column("subtotal_paise").toLongLong() * part / 100;
+                cgst = column("cgst_paise").toLongLong() * part / 100;
+                sgst = column("sgst_paise").toLongLong() * part / 100;
+                igst = column("igst_paise").toLongLong() * part / 100;
+            }
+        }
         // Now and then a number of the app's own series, taken or to come.
         static const char* const series[][2] = {{"INV", "sales_invoices WHERE invoice_number"},
                                                 {"PB", "purchase_bills WHERE bill_number"},
@@ -874,27 +916,42 @@ class BooksAgreeTest : public QObject {
             post(QStringLiteral("/sales.php?action=upsert_from_tally"),
                  {{"type", type},
                   {"party", party},
-                  {"date", iso(day())},
+                  {"date", date},
                   {"voucher_no", number},
                   {"narration", ""},
+                  {"reference", reference},
                   {"items", QJsonArray{QJsonObject{{"name", "Item 0"},
                                                    {"qty", "2"},
-                                                   {"rate", rupeesText(subtotal / 2)},
-                                                   {"amount", rupeesText(subtotal)}}}},
+                                                   {"rate", rupeesText((subtotal + discount) / 2)},
+                                                   {"amount", rupeesText(subtotal + discount)}}}},
                   {"subtotal", rupeesText(subtotal)},
-                  {"cgst", rupeesText(tax / 2)},
-                  {"sgst", rupeesText(tax - tax / 2)},
-                  {"igst", "0"},
-                  {"total", rupeesText(subtotal + tax)}});
+                  {"discount", rupeesText(discount)},
+                  {"cgst", rupeesText(cgst)},
+                  {"sgst", rupeesText(sgst)},
+                  {"igst", rupeesText(igst)},
+                  {"total", rupeesText(subtotal + cgst + sgst + igst)}});
         if (taken && ok(r) && !r.json.value("skipped").toBool())
             m_failure =
                 QStringLiteral("a voucher numbered %1, a number taken, was imported").arg(number);
         else if (ok(r) && !r.json.value("skipped").toBool()) {
             const qint64 id = r.json.value("id").toInteger();
-            if (kind == 0)
+            if (kind == 0) {
                 learnInvoice({{"id", id}});
-            else if (kind == 1)
+            } else if (kind == 1) {
                 learnBill({{"id", id}}, false);
+            } else if (kind == 3) {
+                learnDebitNote(number);
+            } else {
+                // A note naming an invoice takes its amount off it.
+                SqliteDb db;
+                db.open(m_server.dbPath());
+                const QVariant invoice = db.scalar(
+                    QStringLiteral("SELECT settles_invoice_id FROM credit_notes WHERE id = ?"),
+                    {id});
+                if (!invoice.isNull() && m_model.invoices.contains(invoice.toLongLong()))
+                    m_model.invoices[invoice.toLongLong()].credited +=
+                        subtotal + cgst + sgst + igst;
+            }
         }
         return QStringLiteral("Tally %1 %2: %3").arg(type, number).arg(r.status);
     }
@@ -944,13 +1001,13 @@ class BooksAgreeTest : public QObject {
     QList<qint64> m_stockProducts;
 
     qint64 stockProduct(const char* kind) {
-        const HttpResult r = post(QStringLiteral("/inventory.php?action=add"),
-                                  {{"name", QStringLiteral("%1 %2")
-                                                .arg(QLatin1String(kind))
-                                                .arg(m_stockProducts.size() + 1)},
-                                   {"purchase_price", rupeesText(amount(100, 90000))},
-                                   {"sale_price", "2000"},
-                                   {"gst_rate", QString::number(any(kGstRates))}});
+        const HttpResult r = post(
+            QStringLiteral("/inventory.php?action=add"),
+            {{"name",
+              QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(m_stockProducts.size() + 1)},
+             {"purchase_price", rupeesText(amount(100, 90000))},
+             {"sale_price", "2000"},
+             {"gst_rate", QString::number(any(kGstRates))}});
         m_stockProducts << r.json.value("product").toObject().value("id").toInteger();
         return m_stockProducts.last();
     }
@@ -1011,7 +1068,8 @@ class BooksAgreeTest : public QObject {
                                       acrossYears ? "across a year's end" : "the month after");
         // A closed period refuses them all alike.
         if (!ok(billOn(first, product, "10", price)) ||
-            !ok(saleOn(first.addDays(5), product, "10")) || !ok(billOn(again, product, "10", later)))
+            !ok(saleOn(first.addDays(5), product, "10")) ||
+            !ok(billOn(again, product, "10", later)))
             return what + QStringLiteral(": refused");
         if (const qint64 held = stockValueOf(product); held != 10 * later)
             m_failure = QStringLiteral("10 held at %1 are worth %2")
@@ -1026,40 +1084,40 @@ class BooksAgreeTest : public QObject {
         const qint64 product = stockProduct("Returned");
         const qint64 ordered = amount(100, 50000), billed = ordered + amount(100, 50000);
         const qint64 costBefore = costOfGoods(fyStart(m_today));
-        const HttpResult order =
-            post(QStringLiteral("/purchase.php?action=create_purchase_order"),
-                 {{"vendor_id", QString::number(any(m_model.vendors).id)},
-                  {"date", iso(m_today)},
-                  {"delivery_date", ""},
-                  {"notes", ""},
-                  {"items", itemOf(product, "10", ordered)}});
+        const HttpResult order = post(QStringLiteral("/purchase.php?action=create_purchase_order"),
+                                      {{"vendor_id", QString::number(any(m_model.vendors).id)},
+                                       {"date", iso(m_today)},
+                                       {"delivery_date", ""},
+                                       {"notes", ""},
+                                       {"items", itemOf(product, "10", ordered)}});
         const qint64 orderId = order.json.value("order").toObject().value("id").toInteger();
         const qint64 line = m_server.orderLines(m_token, orderId).value(0);
-        const HttpResult received = post(QStringLiteral("/purchase.php?action=receive_goods"),
-                                         {{"order_id", orderId},
-                                          {"date", iso(m_today)},
-                                          {"payment_mode", "Credit"},
-                                          {"items", QJsonArray{QJsonObject{{"order_item_id", line},
-                                                                           {"quantity", 10}}}}});
+        const HttpResult received =
+            post(QStringLiteral("/purchase.php?action=receive_goods"),
+                 {{"order_id", orderId},
+                  {"date", iso(m_today)},
+                  {"payment_mode", "Credit"},
+                  {"items", QJsonArray{QJsonObject{{"order_item_id", line}, {"quantity", 10}}}}});
         if (!ok(order) || !ok(received) || !ok(billOn(m_today, product, "10", billed)))
             return QStringLiteral("return at its price: refused");
         learnBill(received.json.value("invoice").toObject(), true);
         m_model.orders << orderId;
         const int back = 1 + pick(3);
-        const HttpResult r = post(
-            QStringLiteral("/purchase.php?action=create_purchase_return"),
-            {{"order_id", orderId},
-             {"date", iso(m_today)},
-             {"reason", "Damaged"},
-             {"items", QJsonArray{QJsonObject{{"order_item_id", line}, {"quantity", back}}}}});
+        const HttpResult r =
+            post(QStringLiteral("/purchase.php?action=create_purchase_return"),
+                 {{"order_id", orderId},
+                  {"date", iso(m_today)},
+                  {"reason", "Damaged"},
+                  {"items", QJsonArray{QJsonObject{{"order_item_id", line}, {"quantity", back}}}}});
         if (!ok(r))
             return QStringLiteral("return at its price: %1").arg(r.status);
         learnDebitNote(r.json.value("debit_number").toString());
         const qint64 held = stockValueOf(product);
         const qint64 costAfter = costOfGoods(fyStart(m_today));
         if (held != (10 - back) * ordered + 10 * billed || costAfter != costBefore)
-            m_failure = QStringLiteral("%1 of 10 at %2 sent back beside 10 at %3: held %4, cost "
-                                       "of goods %5 → %6")
+            m_failure = QStringLiteral(
+                            "%1 of 10 at %2 sent back beside 10 at %3: held %4, cost "
+                            "of goods %5 → %6")
                             .arg(back)
                             .arg(rupeesText(ordered), rupeesText(billed), rupeesText(held),
                                  rupeesText(costBefore), rupeesText(costAfter));
@@ -1091,8 +1149,7 @@ class BooksAgreeTest : public QObject {
                         .value("totals")
                         .toObject();
                 out << QStringLiteral("%1: sales %2 cost %3 net %4, bill-wise %5 − %6")
-                           .arg(period,
-                                rupeesText(paiseOf(pl.value("sales"))),
+                           .arg(period, rupeesText(paiseOf(pl.value("sales"))),
                                 rupeesText(paiseOf(pl.value("purchase"))),
                                 rupeesText(paiseOf(pl.value("net_profit"))),
                                 rupeesText(paiseOf(bills.value("sale_value"))),
@@ -1112,9 +1169,9 @@ class BooksAgreeTest : public QObject {
             case 1:
                 what = QStringLiteral("purchase prices set in bulk");
                 post(QStringLiteral("/inventory.php?action=bulk_update"),
-                     {{"items", QJsonArray{QJsonObject{
-                                    {"id", product},
-                                    {"purchase_price", rupeesText(amount(100, 90000))}}}}});
+                     {{"items",
+                       QJsonArray{QJsonObject{
+                           {"id", product}, {"purchase_price", rupeesText(amount(100, 90000))}}}}});
                 break;
             default:
                 what = QStringLiteral("a bill and a sale of today");
@@ -1156,6 +1213,86 @@ class BooksAgreeTest : public QObject {
         if (ok(r))
             learnInvoice(r.json.value("invoice").toObject());
         return QStringLiteral("edit %1: %2").arg(number).arg(r.status);
+    }
+
+    // Goods sold past what is held, now and then of a product never held,
+    // and goods bought after the sale or dated before it (typed after it).
+    QString sellPastStock() {
+        const qint64 product =
+            m_stockProducts.isEmpty() || chance(30) ? stockProduct("Short") : any(m_stockProducts);
+        static const char* const quantities[] = {"3", "9.75", "12.5"};
+        const QDate sold = day();
+        const char* quantity = quantities[pick(3)];
+        if (!ok(saleOn(sold, product, quantity)))
+            return QStringLiteral("sold past the stock: refused");
+        const bool before = chance(50);
+        const QDate bought =
+            before ? sold.addDays(-1 - pick(10)) : std::min(m_today, sold.addDays(pick(10)));
+        const HttpResult r = billOn(bought, product, chance(50) ? "10" : "2.5", amount(100, 50000));
+        return QStringLiteral("%1 sold past the stock, bought %2 it: %3")
+            .arg(QLatin1String(quantity), before ? "before" : "after")
+            .arg(r.status);
+    }
+
+    // A bill and a sale of one day, the sale typed after the bill; then the
+    // bill corrected (another price, another quantity) or deleted.
+    QString sameDayBillChanged() {
+        const qint64 product = any(m_model.products + m_stockProducts);
+        const QDate date = day();
+        const HttpResult made = billOn(date, product, "10", amount(100, 50000));
+        if (!ok(made) || !ok(saleOn(date, product, "4")))
+            return QStringLiteral("a bill and a sale of one day: refused");
+        const qint64 id = made.json.value("invoice").toObject().value("id").toInteger();
+        if (chance(50)) {
+            const HttpResult r =
+                remove(QStringLiteral("/purchase.php?action=delete_invoice&id=%1").arg(id));
+            if (ok(r))
+                m_model.bills[id].deleted = true;
+            else
+                m_failure = QStringLiteral("a bill of a sale's day could not be deleted: %1")
+                                .arg(QString::fromUtf8(r.body.left(200)));
+            return QStringLiteral("a bill of a sale's day deleted: %1").arg(r.status);
+        }
+        const HttpResult r =
+            post(QStringLiteral("/purchase.php?action=update_invoice"),
+                 {{"id", id},
+                  {"vendor_id", QString::number(m_model.bills[id].vendor)},
+                  {"date", iso(date)},
+                  {"payment_mode", "Credit"},
+                  {"items", itemOf(product, chance(50) ? "10" : "6", amount(100, 50000))}});
+        if (ok(r))
+            learnBill(r.json.value("invoice").toObject(), false);
+        else
+            m_failure = QStringLiteral("a bill of a sale's day could not be corrected: %1")
+                            .arg(QString::fromUtf8(r.body.left(200)));
+        return QStringLiteral("a bill of a sale's day corrected: %1").arg(r.status);
+    }
+
+    // A credit note that brought an invoice's goods back, deleted: its goods
+    // go out again at what they came back at.
+    QString deleteSalesReturn() {
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const auto notes = db.query(
+            QStringLiteral("SELECT c.id, c.settles_invoice_id AS invoice FROM credit_notes c "
+                           "WHERE c.business_id = ? AND c.settles_invoice_id IS NOT NULL "
+                           "AND EXISTS (SELECT 1 FROM credit_note_items i "
+                           "WHERE i.credit_note_id = c.id) ORDER BY c.id"),
+            {m_businessId});
+        if (notes.isEmpty())
+            return fullCreditNote();
+        const QVariantMap note = notes.at(pick(int(notes.size())));
+        const HttpResult r = remove(QStringLiteral("/sales.php?action=delete_credit_note&id=%1")
+                                        .arg(note.value("id").toLongLong()));
+        Invoice& i = m_model.invoices[note.value("invoice").toLongLong()];
+        if (ok(r)) {
+            i.credited -= i.total;
+            i.fullNote = false;
+        } else {
+            m_failure = QStringLiteral("a sales return could not be deleted: %1")
+                            .arg(QString::fromUtf8(r.body.left(200)));
+        }
+        return QStringLiteral("sales return of %1 deleted: %2").arg(i.number).arg(r.status);
     }
 
     // --- notes around their documents ------------------------------------------------
@@ -1412,6 +1549,9 @@ class BooksAgreeTest : public QObject {
             {1, &BooksAgreeTest::returnedAtTheirPrice},
             {1, &BooksAgreeTest::laterChangesLeaveEarlierPeriods},
             {3, &BooksAgreeTest::editInvoice},
+            {2, &BooksAgreeTest::sellPastStock},
+            {2, &BooksAgreeTest::sameDayBillChanged},
+            {2, &BooksAgreeTest::deleteSalesReturn},
         };
         int total = 0;
         for (const Step& s : steps) total += s.weight;
@@ -1428,7 +1568,7 @@ class BooksAgreeTest : public QObject {
     // fails, with its figures; empty when all agree.
     QString broken(int n) {
         Books books(m_server, m_token);
-        Context c{books, m_model, m_today, m_server.dbPath(), m_businessId};
+        Context c{books, m_model, m_today, m_server.dbPath(), m_businessId, &m_server, m_token};
         QList<Invariant> invariants = kInvariants;
         invariants += kGstMonthInvariants;
         invariants += kStockInvariants;

@@ -2,6 +2,7 @@
 // invoice list (/sales.php overdue) through real HTTP.
 
 #include "core/database/sqlite_db.h"
+#include "support/gst_business.h"
 #include "support/test_server.h"
 
 #include <QDate>
@@ -189,8 +190,9 @@ private slots:
             << "name" << QJsonValue(QStringLiteral("   ")) << 422 << "Business name is required";
         QTest::newRow("wrong check character")
             << "gstin" << QJsonValue(QStringLiteral("27AAPFU0939F1ZA")) << 422 << "";
-        QTest::newRow("unknown state") << "state" << QJsonValue(QStringLiteral("27")) << 422
-                                       << "Choose a state from the list.";
+        QTest::newRow("a code for a state")
+            << "state" << QJsonValue(QStringLiteral("27")) << 422
+            << "\"27\" is not the name of a state; choose a state from the list.";
         QTest::newRow("logo not Base64") << "logo_base64" << QJsonValue(QStringLiteral("@@@@"))
                                          << 422 << "The logo is not valid Base64.";
         QTest::newRow("logo not an image")
@@ -225,6 +227,76 @@ private slots:
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.at(0).toObject().value(QStringLiteral("name")).toString(),
                  QStringLiteral("Kept"));
+    }
+
+    // Tax follows the GSTIN, so the state printed beside it must be the
+    // GSTIN's: one that contradicts it is refused, none given is the GSTIN's,
+    // and a state that names none is refused, at creation and at update
+    // alike, changing nothing.
+    void theStateFollowsTheGstin_data() {
+        QTest::addColumn<QString>("gstin");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("refused");  // the words; empty: saved
+        QTest::addColumn<QString>("saved");    // the state stored
+        const QString kerala = test::GstBusiness::gstin("32", "AAPFU0939F");
+        QTest::newRow("a Kerala GSTIN in Tamil Nadu")
+            << kerala << "Tamil Nadu"
+            << QStringLiteral(
+                   "The GSTIN %1 is registered in Kerala; choose Kerala or correct the "
+                   "GSTIN.")
+                   .arg(kerala)
+            << "";
+        QTest::newRow("a Kerala GSTIN, no state") << kerala << ""
+                                                  << ""
+                                                  << "Kerala";
+        QTest::newRow("a Kerala GSTIN, KERALA") << kerala << "KERALA"
+                                                << ""
+                                                << "KERALA";
+        QTest::newRow("no GSTIN, Kerela") << ""
+                                          << "Kerela"
+                                          << ""
+                                          << "Kerela";
+        QTest::newRow("no GSTIN, a state that names none")
+            << ""
+            << "Kerla"
+            << "\"Kerla\" is not the name of a state; choose a state from the list."
+            << "";
+        QTest::newRow("no GSTIN, no state") << ""
+                                            << ""
+                                            << ""
+                                            << "";
+    }
+    void theStateFollowsTheGstin() {
+        QFETCH(QString, gstin);
+        QFETCH(QString, state);
+        QFETCH(QString, refused);
+        QFETCH(QString, saved);
+        QJsonObject body = profile(QStringLiteral("Kochi Stores"));
+        body.insert(QStringLiteral("gstin"), gstin);
+        body.insert(QStringLiteral("state"), state);
+        const QString first = newAccount();
+        const HttpResult created = m_server.post(kSetup, body, first);
+        // Refused, the account has no business yet: it makes one to update.
+        const QString token =
+            (refused.isEmpty() ? created : m_server.post(kSetup, profile("Kept"), first))
+                .json.value(QStringLiteral("token"))
+                .toString();
+        const HttpResult updated = m_server.post(kSetup, body, token);
+        for (const HttpResult* r : {&created, &updated}) {
+            if (refused.isEmpty()) {
+                QVERIFY2(r->status == 200, r->body.constData());
+                QCOMPARE(business(*r).value(QStringLiteral("state")).toString(), saved);
+            } else {
+                QCOMPARE(r->status, 422);
+                QCOMPARE(r->json.value(QStringLiteral("message")).toString(), refused);
+            }
+        }
+        if (!refused.isEmpty()) {
+            const QJsonArray list = companies(token);
+            QCOMPARE(list.size(), 1);
+            QCOMPARE(list.at(0).toObject().value(QStringLiteral("name")).toString(),
+                     QStringLiteral("Kept"));
+        }
     }
 
     // Fixture: invoices written straight into the store, each in one state

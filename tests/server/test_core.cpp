@@ -19,8 +19,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
 #include <limits>
 #include <string>
+#include <thread>
 
 using test::HttpResult;
 using test::TestServer;
@@ -332,6 +334,25 @@ private slots:
         }
         srv::ServerStore newer;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, newer.open(path));
+    }
+
+    // The write lock keeps the longest it was held at one time, whichever way
+    // it was taken, until reset: what benchmarks weigh a write by.
+    void theWriteLockKeepsItsLongestHold() {
+        srv::WriteTurns turns;
+        {
+            std::lock_guard held(turns);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        QVERIFY(turns.try_lock());
+        turns.unlock();
+        QVERIFY(turns.longestHold() >= std::chrono::milliseconds(30));
+        turns.resetLongestHold();
+        QCOMPARE(turns.longestHold().count(), 0);
+        QVERIFY(turns.try_lock());
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        turns.unlock();
+        QVERIFY(turns.longestHold() >= std::chrono::milliseconds(30));
     }
 
     // Commits go to the log; once it is long, the store copies it back into

@@ -572,6 +572,43 @@ private slots:
 
     // The books (profit, cash and bank, what parties owe) go only to a role
     // that may read the reports; a staff member gets the sales side alone.
+    // An invoice of 99.60 rounded to 100: the 0.40 is income beside the
+    // sales, not an expense below zero. The Expenses tile reads the expense
+    // accounts alone (here none, ₹0, never -₹0), while the profit still
+    // takes the round-off in, as the profit and loss does.
+    void roundOffIsNoExpense() {
+        setToday(QDate(2027, 7, 1));
+        const Shop shop = newShop(QStringLiteral("round"));
+        const QString today = QStringLiteral("2027-07-01");
+        const QJsonObject item{{QStringLiteral("product_id"), QString::number(shop.productId)},
+                               {QStringLiteral("quantity"), QStringLiteral("1")},
+                               {QStringLiteral("price"), QStringLiteral("99.60")},
+                               {QStringLiteral("discount"), QStringLiteral("0")},
+                               {QStringLiteral("gst_rate"), QStringLiteral("0")}};
+        const HttpResult sold =
+            m_server.post(QStringLiteral("/sales.php?action=create_invoice"),
+                          {{QStringLiteral("customer_id"), QString::number(shop.customerId)},
+                           {QStringLiteral("date"), today},
+                           {QStringLiteral("payment_mode"), QStringLiteral("Cash")},
+                           {QStringLiteral("is_inter_state"), QStringLiteral("0")},
+                           {QStringLiteral("round_off"), QStringLiteral("1")},
+                           {QStringLiteral("items"), QJsonArray{item}}},
+                          shop.token);
+        QCOMPARE(sold.status, 200);
+        QCOMPARE(num(sold.json.value(QStringLiteral("invoice")).toObject(), "total_amount"), 100.0);
+        const QJsonObject d = dashboard(shop, QStringLiteral("today"));
+        QCOMPARE(num(d, "period_sales"), 99.6);
+        QCOMPARE(num(d, "period_expenses"), 0.0);
+        const QJsonObject pl =
+            m_server
+                .get(QStringLiteral("/accounting.php?action=profit_loss&from=%1&to=%1").arg(today),
+                     shop.token)
+                .json.value(QStringLiteral("data"))
+                .toObject();
+        QCOMPARE(num(d, "period_profit"), num(pl, "net_profit"));
+        QCOMPARE(num(pl, "net_profit"), 100.0);
+    }
+
     void aStaffMemberGetsNoBooksFigures() {
         const QString clerk = m_server.registerAndLogin(
             QStringLiteral("clerk"), QStringLiteral("clerk@example.in"), QStringLiteral("secret1"),

@@ -397,7 +397,8 @@ private slots:
              // Taking the 6 back out draws 4 from W2 (the main godown held
              // 2); the 7 come into the main godown. The bill's date holds the
              // 7 at ₹365 in place of the 6 at ₹350: with the opening 10 at
-             // ₹600, 17 at ₹965 of which the sale takes 8 (₹454.12).
+             // ₹600, 17 at ₹965 of which the sale takes 8 (₹454.12). The
+             // bill's moves are its lines as they stand, the old ones gone.
              9,
              7,
              2,
@@ -405,24 +406,24 @@ private slots:
              510'88,
              66'67,
              {1, 5},
-             14},
+             4},
             {"delete",
              [&] {
                  ok(m_server.request(
                      "DELETE", "/purchase.php?action=delete_invoice&id=" + QString::number(bill),
                      {}, shop.token));
              },
-             // The 7 leave on the bill's date: the sale takes 8 of the
-             // opening 10 at ₹60; the dal sold short stands at the last
-             // average held (5 at ₹60 once the bill's 4 at ₹10 went out).
+             // As if the bill had never been: the sale takes 8 of the
+             // opening 10 at ₹60; the dal, never held, is sold short at its
+             // purchase price (₹60), and stands so.
              2,
              0,
              2,
              -3,
              120'00,
-             -36'00,
+             -180'00,
              {},
-             18},
+             0},
         };
         for (const Step& step : steps) {
             step.run();

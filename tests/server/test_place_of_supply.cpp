@@ -1,12 +1,17 @@
 // The tax head follows the place of supply, through real HTTP, for a Tamil
 // Nadu business: IGST is refused to a buyer of its own state however the
 // state is written, and to a buyer of no known place; a party saved with a
-// GSTIN and no state is in its GSTIN's state, however it is saved; a
-// service taxed CGST + SGST to a registered buyer of another state is kept,
-// and GSTR-1 warns of it.
+// GSTIN and no state is in its GSTIN's state, however it is saved, and one
+// with a state that names none is refused; a service taxed CGST + SGST to a
+// registered buyer of another state is kept, and GSTR-1 warns of it; and the
+// invoice's save, its e-way bill and GSTR-1 place a customer alike, by its
+// GSTIN, else its state, else its PIN code.
 
+#include "core/database/sqlite_db.h"
 #include "support/gst_business.h"
 #include "support/test_server.h"
+
+#include "core/utils/place_of_supply.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -35,6 +40,7 @@ class PlaceOfSupplyTest : public QObject {
     qint64 m_goods = 0;
     qint64 m_service = 0;
     int m_parties = 0;
+    bool m_placedShop = false;
 
     HttpResult sell(qint64 customer, bool igst, qint64 product, const QString& date) {
         return m_server.post(QStringLiteral("/sales.php?action=create_invoice"),
@@ -79,7 +85,7 @@ private slots:
         QTest::addColumn<QString>("says");  // a part of the refusal; empty: IGST stands
         const QString tn = GstBusiness::gstin("33", "AABCR1234D");
         const QString own = QStringLiteral("is in Tamil Nadu, as the business is");
-        const QString nowhere = QStringLiteral("has no state or GSTIN that names one");
+        const QString nowhere = QStringLiteral("has no GSTIN, state or PIN code that names one");
         QTest::newRow("Tamil Nadu GSTIN, no state") << tn << "" << own;
         QTest::newRow("Tamil Nadu GSTIN, Tamilnadu") << tn << "Tamilnadu" << own;
         QTest::newRow("Tamil Nadu GSTIN, TN") << tn << "TN" << own;
@@ -104,8 +110,17 @@ private slots:
         QFETCH(QString, state);
         QFETCH(QString, says);
         const QString name = QStringLiteral("Buyer %1").arg(++m_parties);
-        const qint64 buyer = m_shop->party(QStringLiteral("customer"), name, gstin, state);
+        // A state that names none is refused at save: such a party is one
+        // saved before, its state written in.
+        const bool unreadable = PlaceOfSupply::unreadableState(state).has_value();
+        const qint64 buyer =
+            m_shop->party(QStringLiteral("customer"), name, gstin, unreadable ? QString() : state);
         QVERIFY(buyer > 0);
+        if (unreadable) {
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            db.execute(QStringLiteral("UPDATE parties SET state = ? WHERE id = ?"), {state, buyer});
+        }
         const qint64 before = invoiceCount();
         const HttpResult igst = sell(buyer, true, m_goods, QStringLiteral("2024-05-10"));
         if (says.isEmpty()) {
@@ -178,6 +193,223 @@ private slots:
         QCOMPARE(b2b.size(), 1);
         for (const QJsonValue& i : b2b.first()["inv"].toArray())
             QCOMPARE(i["pos"].toString(), QStringLiteral("33"));
+    }
+
+    // A party's state is read in its usual spellings; one that names no
+    // state is refused wherever the party is saved (the form, its edit, a
+    // spreadsheet row, a Tally ledger), in the words business setup uses,
+    // and nothing is stored.
+    void aPartysStateMustNameOne_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("code");  // where it places the party; empty: refused
+        QTest::newRow("Kerela") << "Kerela"
+                                << "32";
+        QTest::newRow("KL") << "KL"
+                            << "32";
+        QTest::newRow("code 32") << "32"
+                                 << "32";
+        QTest::newRow("kerala and a space") << "kerala "
+                                            << "32";
+        QTest::newRow("Kerla") << "Kerla"
+                               << "";
+        QTest::newRow("Tamizhagam") << "Tamizhagam"
+                                    << "";
+    }
+    void aPartysStateMustNameOne() {
+        QFETCH(QString, state);
+        QFETCH(QString, code);
+        const QString name = QStringLiteral("Kochi Buyer %1").arg(++m_parties);
+        const QString words = QStringLiteral(
+                                  "\"%1\" is not the name of a state; choose a state from the "
+                                  "list.")
+                                  .arg(state.trimmed());
+        const HttpResult added =
+            m_server.post(QStringLiteral("/parties.php?action=add"),
+                          {{"type", "customer"}, {"name", name}, {"state", state}}, m_shop->token);
+        const qint64 kept = m_shop->party(QStringLiteral("customer"), name + " (kept)", "", "");
+        const HttpResult edited =
+            m_server.post(QStringLiteral("/parties.php?action=update"),
+                          {{"type", "customer"}, {"id", kept}, {"state", state}}, m_shop->token);
+        const HttpResult imported = m_server.post(
+            QStringLiteral("/parties.php?action=import_parties"),
+            {{"type", "customer"},
+             {"rows", QJsonArray{QJsonObject{{"name", name + " (sheet)"}, {"state", state}}}}},
+            m_shop->token);
+        const HttpResult tally = m_server.post(
+            QStringLiteral("/parties.php?action=upsert_from_tally"),
+            {{"name", name + " (Tally)"}, {"type", "customer"}, {"state", state}}, m_shop->token);
+        QCOMPARE(imported.status, 200);
+        QHash<QString, QString> states;
+        for (const QJsonValue& v :
+             m_server.get(QStringLiteral("/parties.php?type=customer&limit=500"), m_shop->token)
+                 .json.value("data")
+                 .toArray())
+            states.insert(v["name"].toString(), v["state"].toString());
+        if (!code.isEmpty()) {
+            for (const HttpResult* r : {&added, &edited, &tally})
+                QVERIFY2(r->status == 200, r->body.constData());
+            QCOMPARE(imported.json.value("inserted").toInt(), 1);
+            for (const QString& saved : {name, name + " (kept)", name + " (sheet)"})
+                QCOMPARE(PlaceOfSupply::codeForStateName(states.value(saved)), code);
+            return;
+        }
+        QCOMPARE(added.status, 422);
+        QCOMPARE(added.json.value("message").toString(), words);
+        QCOMPARE(edited.status, 422);
+        QCOMPARE(edited.json.value("message").toString(), words);
+        QCOMPARE(imported.json.value("inserted").toInt(), 0);
+        QCOMPARE(imported.json.value("errors").toArray(),
+                 QJsonArray{QStringLiteral("Row 1 (%1 (sheet)): %2").arg(name, words)});
+        QCOMPARE(tally.status, 422);
+        QVERIFY2(tally.json.value("message").toString().contains(
+                     QStringLiteral("its state \"%1\" is not the name of a state").arg(state)),
+                 tally.body.constData());
+        QVERIFY(!states.contains(name));
+        QVERIFY(!states.contains(name + " (sheet)"));
+        QVERIFY(!states.contains(name + " (Tally)"));
+        QCOMPARE(states.value(name + " (kept)"), QString());
+    }
+
+    // One reading of where a customer is, for a Tamil Nadu business at PIN
+    // 600002: its GSTIN's state, else its state, else its PIN code's. The
+    // head that reading gives is saved, its e-way bill (goods) raises nothing
+    // about its tax, and GSTR-1 warns of nothing; the other head is refused
+    // at save with advice that is the first head, or stands and is pointed
+    // out where the place says otherwise: by the e-way bill for goods
+    // delivered in another state, by GSTR-1 for a service (registered buyer
+    // or not).
+    void oneReadingOfThePlace_data() {
+        QTest::addColumn<QString>("gstinState");  // the GSTIN's state code; empty: unregistered
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<bool>("service");
+        QTest::addColumn<bool>("igst");         // the head the place gives
+        QTest::addColumn<bool>("ewayRefuses");  // the other head's e-way bill
+        QTest::addColumn<bool>("warned");       // the other head's GSTR-1
+        const auto row = [](const char* name, const char* gstin, const char* state, const char* pin,
+                            bool service, bool igst, bool eway, bool warned) {
+            QTest::newRow(name) << QString::fromLatin1(gstin) << QString::fromLatin1(state)
+                                << QString::fromLatin1(pin) << service << igst << eway << warned;
+        };
+        row("registered here", "33", "", "600020", false, false, false, false);
+        row("registered here, goods delivered elsewhere", "33", "", "560001", false, false, false,
+            false);
+        row("registered elsewhere, goods delivered there", "29", "", "560001", false, true, true,
+            false);
+        row("registered elsewhere, goods delivered here", "29", "", "600020", false, true, false,
+            false);
+        row("registered elsewhere, a service", "29", "", "", true, true, false, true);
+        row("GSTIN over state text", "29", "Tamil Nadu", "", true, true, false, true);
+        row("unregistered, state text", "", "Karnataka", "", false, true, false, false);
+        row("unregistered, state text, a service", "", "Karnataka", "", true, true, false, true);
+        row("unregistered, Kerela", "", "Kerela", "", true, true, false, true);
+        row("unregistered, PIN alone", "", "", "560001", false, true, true, false);
+        row("unregistered, PIN alone, a service", "", "", "560001", true, true, false, true);
+        row("unregistered, state here over PIN", "", "Tamil Nadu", "560001", false, false, false,
+            false);
+        row("unregistered, PIN here", "", "", "600020", true, false, false, false);
+        row("unregistered, nowhere", "", "", "", false, false, false, false);
+    }
+    void oneReadingOfThePlace() {
+        QFETCH(QString, gstinState);
+        QFETCH(QString, state);
+        QFETCH(QString, pin);
+        QFETCH(bool, service);
+        QFETCH(bool, igst);
+        QFETCH(bool, ewayRefuses);
+        QFETCH(bool, warned);
+        if (!m_placedShop) {
+            // The e-way bill needs the business's address and PIN.
+            QCOMPARE(m_server
+                         .post(QStringLiteral("/settings.php?action=setup_business"),
+                               {{"name", "Kaveri Traders"},
+                                {"gstin", m_shop->gstin("33", "AAPFK1234C")},
+                                {"state", "Tamil Nadu"},
+                                {"address", "12 Anna Salai"},
+                                {"city", "Chennai"},
+                                {"pincode", "600002"}},
+                               m_shop->token)
+                         .status,
+                     200);
+            m_placedShop = true;
+        }
+        const QString name = QStringLiteral("Placed Buyer %1").arg(++m_parties);
+        const HttpResult added = m_server.post(
+            QStringLiteral("/parties.php?action=add"),
+            {{"type", "customer"},
+             {"name", name},
+             {"gstin",
+              gstinState.isEmpty() ? QString() : GstBusiness::gstin(gstinState, "AABCP1234Q")},
+             {"state", state},
+             {"address", "1 Main Road"},
+             {"city", "Somewhere"},
+             {"pincode", pin}},
+            m_shop->token);
+        QVERIFY2(added.status == 200, added.body.constData());
+        const qint64 buyer = added.json.value("customer").toObject().value("id").toInteger();
+        const qint64 product = service ? m_service : m_goods;
+        const QString date = QStringLiteral("2024-08-%1").arg(10 + m_parties % 15);
+
+        const HttpResult right = sell(buyer, igst, product, date);
+        QVERIFY2(right.status == 200, right.body.constData());
+        const HttpResult wrong = sell(buyer, !igst, product, date);
+        if (!igst) {
+            // IGST is refused, and its advice, CGST + SGST, is what stood.
+            QCOMPARE(wrong.status, 422);
+            QVERIFY2(wrong.json.value("message").toString().contains("CGST + SGST"),
+                     wrong.body.constData());
+        } else {
+            QVERIFY2(wrong.status == 200, wrong.body.constData());
+        }
+        const auto number = [](const HttpResult& r) {
+            return r.json.value("invoice").toObject().value("invoice_number").toString();
+        };
+        const auto id = [](const HttpResult& r) {
+            return r.json.value("invoice").toObject().value("id").toInteger();
+        };
+        // The e-way bill's problems with the tax charged (those that name
+        // "taxed"); a missing PIN is another matter.
+        const auto ewayTaxProblems = [&](const HttpResult& r) {
+            const HttpResult e = m_server.post(
+                QStringLiteral("/business_tools.php?action=ewaybill_json"),
+                {{"ids", QJsonArray{id(r)}},
+                 {"transport", QJsonObject{{"distance", 350}, {"vehicle_no", "TN01AB1234"}}}},
+                m_shop->token);
+            QStringList taxed;
+            for (const QJsonValue& p : e.json.value("errors").toArray())
+                if (p.toString().contains(QLatin1String("taxed")))
+                    taxed << p.toString();
+            return taxed;
+        };
+        const QJsonArray warnings =
+            m_server
+                .get(QStringLiteral("/accounting.php?action=gstr1_json&month=8&year=2024"),
+                     m_shop->token)
+                .json.value("warnings")
+                .toArray();
+        const auto warnedOf = [&](const HttpResult& r) {
+            QStringList out;
+            for (const QJsonValue& w : warnings)
+                if (w.toString().startsWith(QStringLiteral("Invoice %1:").arg(number(r))))
+                    out << w.toString();
+            return out;
+        };
+        if (!service)
+            QCOMPARE(ewayTaxProblems(right), QStringList());
+        QCOMPARE(warnedOf(right), QStringList());
+        if (wrong.status != 200)
+            return;
+        const QStringList eway = service ? QStringList() : ewayTaxProblems(wrong);
+        QCOMPARE(eway.size(), ewayRefuses ? 1 : 0);
+        if (ewayRefuses)
+            QVERIFY2(eway.first().contains("Charge IGST"), qPrintable(eway.first()));
+        const QStringList said = warnedOf(wrong);
+        QCOMPARE(said.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY2(said.first().contains(gstinState.isEmpty()
+                                               ? "unregistered buyer's address on record is in"
+                                               : "the registered buyer is in"),
+                     qPrintable(said.first()));
     }
 };
 

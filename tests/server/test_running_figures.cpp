@@ -564,9 +564,12 @@ private slots:
         QTest::newRow("an invoice's cost")
             << "UPDATE sales_invoices SET cost_paise = cost_paise + 1 WHERE business_id = ?1"
             << "sales_invoices.cost_paise";
-        QTest::newRow("the value a move left held")
-            << "UPDATE stock_move_values SET held_paise = held_paise + 1 WHERE business_id = ?1"
+        QTest::newRow("what a move carried")
+            << "UPDATE stock_move_values SET value_paise = value_paise + 1 WHERE business_id = ?1"
             << "stock_move_values";
+        QTest::newRow("what a product's day left held")
+            << "UPDATE stock_chain_days SET held_paise = held_paise + 1 WHERE business_id = ?1"
+            << "stock_chain_days";
         QTest::newRow("a day's change of the stock's value")
             << "UPDATE stock_value_days SET value_paise = value_paise + 1 WHERE business_id = ?1"
             << "stock_value_days";

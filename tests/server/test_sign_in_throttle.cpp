@@ -1,7 +1,8 @@
-// The sign-in throttle cannot be raced or turned against a login's holder:
-// guesses sent together count as guesses sent in turn (each is counted
-// before its password is checked), and another address's failures never
-// shut out the holder signing in from an address that has not failed.
+// The sign-in throttle cannot be raced, spread over addresses or turned
+// against a login's holder: guesses sent together count as guesses sent in
+// turn (each is counted before its password is checked), guesses from many
+// addresses get a bounded number checked, and another address's failures
+// never shut out the holder signing in from where they signed in before.
 // Through real HTTP, behind a trusted proxy that names each client.
 
 #include "base/server_config.h"
@@ -115,6 +116,55 @@ private slots:
         QVERIFY(!holder.json.value("token").toString().isEmpty());
         QCOMPARE(signIn(server, owner, "secret1", "203.0.113.9").status, 429);
         QCOMPARE(signIn(server, owner, "secret1", "192.0.2.10").status, 200);
+    }
+
+    // Guesses at one login from ever new addresses, three from each of ten
+    // every 30 seconds, get a bounded number of passwords checked in 15
+    // minutes, and the refusal names the limit and when to come back. The
+    // holder signs in at once from where they signed in before; from a new
+    // place, once the window has passed. (Before: every new address had
+    // its first guess checked, 50 in 150 seconds.)
+    void guessesFromManyAddressesAreBoundedPerLogin() {
+        TestServer server(
+            [](srv::ServerConfig& c) { c.trustedProxy = QStringLiteral("127.0.0.1"); });
+        server.holdClock();
+        const QString owner = QStringLiteral("many@example.in");
+        server.registerAndLogin(QStringLiteral("Owner"), owner, QStringLiteral("secret1"),
+                                QStringLiteral("Shop"));
+        QCOMPARE(signIn(server, owner, "secret1", "192.0.2.10").status, 200);
+
+        int checked = 0;
+        QString refusal;
+        for (int round = 0; round < 5; ++round) {
+            for (int a = 0; a < 10; ++a) {
+                const QByteArray address =
+                    QByteArray("203.0.113.") + QByteArray::number(round * 10 + a);
+                for (int i = 0; i < 3; ++i) {
+                    const HttpResult r = signIn(server, owner, "guess", address.constData());
+                    QVERIFY2(r.status == 401 || r.status == 429, r.body.constData());
+                    if (r.status == 401)
+                        ++checked;
+                    else if (i == 0)  // a new address's first: no wait of its own
+                        refusal = r.json.value(QStringLiteral("message")).toString();
+                }
+            }
+            server.advanceClock(30);
+        }
+        QCOMPARE(checked, srv::SignInThrottle::kStrangerChecks);
+        QVERIFY2(refusal.contains(QLatin1String("places it has not signed in from (20 in 15 "
+                                                "minutes)")) &&
+                     refusal.contains(QLatin1String("try again in")),
+                 qPrintable(refusal));
+
+        QCOMPARE(signIn(server, owner, "secret1", "192.0.2.10").status, 200);
+        const HttpResult newPlace = signIn(server, owner, "secret1", "198.51.100.20");
+        QCOMPARE(newPlace.status, 429);
+        QVERIFY2(newPlace.json.value(QStringLiteral("message"))
+                     .toString()
+                     .contains(QLatin1String("Please try again in 13 minutes")),
+                 qPrintable(newPlace.json.value(QStringLiteral("message")).toString()));
+        server.advanceClock(srv::SignInThrottle::kWindowSeconds);
+        QCOMPARE(signIn(server, owner, "secret1", "198.51.100.20").status, 200);
     }
 };
 

@@ -8,6 +8,8 @@
 
 #include "core/database/sqlite_db.h"
 #include "store/migrations.h"
+#include "store/running/running_figures.h"
+#include "store/stock_moves.h"
 #include "support/test_server.h"
 
 #include <QDate>
@@ -373,15 +375,15 @@ private slots:
             } else if (p.at(0) == QLatin1String("receive")) {
                 const QJsonObject ordered =
                     m_server
-                        .post(QStringLiteral("/purchase.php?action=create_purchase_order"),
-                              {{"vendor_id", QString::number(s.vendor)},
-                               {"date", day},
-                               {"items", QJsonArray{QJsonObject{
-                                             {"product_id", QString::number(item)},
-                                             {"quantity", p.at(2)},
-                                             {"price", p.at(3)},
-                                             {"gst_rate", "0"}}}}},
-                              s.token)
+                        .post(
+                            QStringLiteral("/purchase.php?action=create_purchase_order"),
+                            {{"vendor_id", QString::number(s.vendor)},
+                             {"date", day},
+                             {"items", QJsonArray{QJsonObject{{"product_id", QString::number(item)},
+                                                              {"quantity", p.at(2)},
+                                                              {"price", p.at(3)},
+                                                              {"gst_rate", "0"}}}}},
+                            s.token)
                         .json.value("order")
                         .toObject();
                 order = ordered.value("id").toInteger();
@@ -426,6 +428,205 @@ private slots:
                  expected.at(2));
     }
 
+    // A document edited or deleted is as if typed right, or never, the first
+    // time; goods sold before they are bought cost what their units cost.
+    // Last year's days d1 < d2 < d3 < d4; steps "bill day quantity price",
+    // "sale day quantity price", "edit n quantity price" (the n-th bill),
+    // "delete n", "credit day" (the last sale, whole), "uncredit" (that note
+    // deleted). At 0 % GST.
+    void aDocumentIsAsIfTypedRightTheFirstTime_data() {
+        QTest::addColumn<QString>("master");  // the product's purchase price
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("period");  // "from to": the cost of goods of it
+        // closing stock, what the last sale cost, the period's cost of goods
+        QTest::addColumn<QList<qint64>>("expected");
+        const QStringList slip{"bill d1 10 100", "bill d2 10 300", "sale d2 5 150"};
+        QTest::newRow("a bill deleted after a sale of its day")
+            << "100" << slip + QStringList{"delete 2"} << "d2 d2"
+            << QList<qint64>{500'00, 500'00, 500'00};
+        QTest::newRow("a bill's slip corrected after a sale of its day")
+            << "100" << slip + QStringList{"edit 2 10 100"} << "d2 d2"
+            << QList<qint64>{1500'00, 500'00, 500'00};
+        QTest::newRow("a deleted bill's price is no average")
+            << "0" << QStringList{"bill d1 10 300", "delete 1", "sale d2 5 150"} << "d1 d2"
+            << QList<qint64>{0, 0, 0};
+        QTest::newRow("sold before bought, bought, sold, bought")
+            << "100"
+            << QStringList{"sale d1 9.75 150", "bill d2 10 100", "sale d3 10 150", "bill d4 20 100"}
+            << "d1 d4" << QList<qint64>{1025'00, 1000'00, 1975'00};
+        QTest::newRow("a sales return deleted takes out what it brought in")
+            << "100"
+            << QStringList{"bill d1 10 100", "sale d2 5 150", "bill d3 10 400", "credit d4",
+                           "uncredit"}
+            << "d4 d4" << QList<qint64>{4500'00, 500'00, 0};
+    }
+    void aDocumentIsAsIfTypedRightTheFirstTime() {
+        QFETCH(QString, master);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, period);
+        QFETCH(QList<qint64>, expected);
+        const Shop s = newShop();
+        const qint64 item = product(s, master);
+        const QDate start = yearOf(QDate::currentDate()).addYears(-1).addMonths(7);
+        const QHash<QString, QString> days{{"d1", iso(start)},
+                                           {"d2", iso(start.addDays(3))},
+                                           {"d3", iso(start.addDays(10))},
+                                           {"d4", iso(start.addDays(20))}};
+        const qsizetype billsBefore = m_bills.size();
+        qint64 note = 0;
+        for (const QString& step : std::as_const(steps)) {
+            const QStringList p = step.split(QLatin1Char(' '));
+            const QString what = p.at(0);
+            if (what == QLatin1String("bill")) {
+                bill(s, item, p.at(2), p.at(3), days.value(p.at(1)));
+            } else if (what == QLatin1String("sale")) {
+                sale(s, item, p.at(2), p.at(3), days.value(p.at(1)));
+            } else if (what == QLatin1String("edit") || what == QLatin1String("delete")) {
+                const qint64 id = m_bills.value(billsBefore + p.at(1).toInt() - 1);
+                const HttpResult r =
+                    what == QLatin1String("delete")
+                        ? m_server.request(
+                              QStringLiteral("DELETE"),
+                              QStringLiteral("/purchase.php?action=delete_invoice&id=%1").arg(id),
+                              {}, s.token)
+                        : m_server.post(
+                              QStringLiteral("/purchase.php?action=update_invoice"),
+                              {{"id", id},
+                               {"vendor_id", QString::number(s.vendor)},
+                               {"date", m_server
+                                            .get(QStringLiteral("/purchase.php?action=invoice_"
+                                                                "detail&id=%1")
+                                                     .arg(id),
+                                                 s.token)
+                                            .json.value("invoice")
+                                            .toObject()
+                                            .value("date")
+                                            .toString()},
+                               {"payment_mode", "Credit"},
+                               {"items",
+                                QJsonArray{QJsonObject{{"product_id", QString::number(item)},
+                                                       {"quantity", p.at(2)},
+                                                       {"price", p.at(3)},
+                                                       {"gst_rate", "18"}}}}},
+                              s.token);
+                QCOMPARE(r.status, 200);
+            } else if (what == QLatin1String("credit")) {
+                QCOMPARE(m_server
+                             .post(QStringLiteral("/sales.php?action=create_credit_note"),
+                                   {{"invoice_id", m_lastSale},
+                                    {"date", days.value(p.at(1))},
+                                    {"reason", "Sales Return"}},
+                                   s.token)
+                             .status,
+                         200);
+                note = m_server.get(QStringLiteral("/sales.php?action=credit_notes"), s.token)
+                           .json.value("data")
+                           .toArray()
+                           .first()
+                           .toObject()
+                           .value("id")
+                           .toInteger();
+            } else {
+                QCOMPARE(
+                    m_server
+                        .request(
+                            QStringLiteral("DELETE"),
+                            QStringLiteral("/sales.php?action=delete_credit_note&id=%1").arg(note),
+                            {}, s.token)
+                        .status,
+                    200);
+            }
+        }
+        const QStringList range = period.split(QLatin1Char(' '));
+        const Figures f = figures(s, days.value(range.at(0)), days.value(range.at(1)));
+        const qint64 saleCost =
+            paise(m_server
+                      .get(QStringLiteral("/business_plus.php?action=invoice_profit&id=%1")
+                               .arg(m_lastSale),
+                           s.token)
+                      .json.value("invoice")
+                      .toObject()
+                      .value("cost"));
+        QCOMPARE((QList<qint64>{f.closing, saleCost, f.cost}), expected);
+        QCOMPARE(f.summary, expected.at(0));
+    }
+
+    // Goods sold before they are bought leave at the purchase price (4 at
+    // ₹100); the bill that fills the shortfall brings them at its own price
+    // (₹150): the ₹200 difference is a cost of the bill's day, on no
+    // invoice, and the profit reports show it beside their totals, where
+    // their cost and the profit and loss's cost of goods part.
+    void aShortfallsDifferenceStandsBesideTheInvoices() {
+        const Shop s = newShop();
+        const qint64 item = product(s, "100");
+        const QDate start = yearOf(QDate::currentDate()).addYears(-1).addMonths(7);
+        sale(s, item, "4", "200", iso(start));
+        bill(s, item, "10", "150", iso(start.addDays(2)));
+        const QString period =
+            QStringLiteral("&from=%1&to=%2").arg(iso(start), iso(start.addDays(2)));
+        const QJsonObject totals =
+            m_server.get(QStringLiteral("/business_plus.php?action=bill_wise_pl") + period, s.token)
+                .json.value("totals")
+                .toObject();
+        QCOMPARE(paise(totals.value("cost")), 400'00);
+        QCOMPARE(paise(totals.value("stock_differences")), 200'00);
+        const Figures f = figures(s, iso(start), iso(start.addDays(2)));
+        QCOMPARE(f.cost, 600'00);
+        QCOMPARE(f.closing, 6 * 150'00);
+    }
+
+    // An item's opening stock read from Tally stands at the start of the
+    // books it comes from: a voucher of Tally dated before the import sells
+    // it at its opening price (50 at ₹120), whichever year it falls in.
+    void tallyOpeningStockStandsBeforeItsVouchers_data() {
+        QTest::addColumn<int>("daysBack");
+        QTest::newRow("a voucher of this year") << 0;
+        QTest::newRow("a voucher of last year") << 400;
+    }
+    void tallyOpeningStockStandsBeforeItsVouchers() {
+        QFETCH(int, daysBack);
+        const Shop s = newShop();
+        const QDate today = QDate::currentDate();
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/inventory.php?action=upsert_from_tally"),
+                           {{"name", "Tally Bolt"},
+                            {"unit", "Nos"},
+                            {"opening_stock", 50},
+                            {"purchase_price", 120},
+                            {"sale_price", 150}},
+                           s.token)
+                     .status,
+                 200);
+        const QDate day = std::max(yearOf(today), today.addDays(-3)).addDays(-daysBack);
+        const HttpResult voucher = m_server.post(
+            QStringLiteral("/sales.php?action=upsert_from_tally"),
+            {{"type", "Sales"},
+             {"party", "Asha"},
+             {"date", iso(day)},
+             {"voucher_no", "T-1"},
+             {"narration", ""},
+             {"items",
+              QJsonArray{QJsonObject{
+                  {"name", "Tally Bolt"}, {"qty", "4"}, {"rate", "150"}, {"amount", "600"}}}},
+             {"subtotal", "600"},
+             {"cgst", "0"},
+             {"sgst", "0"},
+             {"igst", "0"},
+             {"total", "600"}},
+            s.token);
+        QCOMPARE(voucher.status, 200);
+        const QJsonObject sheet =
+            m_server
+                .get(QStringLiteral("/business_plus.php?action=invoice_profit&id=%1")
+                         .arg(voucher.json.value("id").toInteger()),
+                     s.token)
+                .json.value("invoice")
+                .toObject();
+        QCOMPARE(paise(sheet.value("cost")), 480'00);
+        const Figures f = figures(s, iso(day), iso(today));
+        QCOMPARE(f.closing, 46 * 120'00);
+    }
+
     // Last year's INV-0001: 8 of an item bought at ₹300 and 5 of a service
     // saved with no purchase price (it cost nothing), ₹6,500 of sales. The
     // service's price set to ₹350 in the form, then ₹380 by an import,
@@ -455,8 +656,8 @@ private slots:
                 .json.value("invoice")
                 .toObject();
         QCOMPARE(invoice.value("invoice_number").toString(), QStringLiteral("INV-0001"));
-        const QString lastYear = QStringLiteral("&from=%1&to=%2")
-                                     .arg(iso(year.addYears(-1)), iso(year.addDays(-1)));
+        const QString lastYear =
+            QStringLiteral("&from=%1&to=%2").arg(iso(year.addYears(-1)), iso(year.addDays(-1)));
         const auto profits = [&] {
             QList<qint64> out;
             const QJsonObject bills =
@@ -475,10 +676,10 @@ private slots:
                              .arg(invoice.value("id").toInteger()),
                          s.token)
                     .json;
-            for (const QJsonObject& o :
-                 {bills.value("data").toArray().first().toObject(), bills.value("totals").toObject(),
-                  parties.value("data").toArray().first().toObject(),
-                  sheet.value("invoice").toObject()})
+            for (const QJsonObject& o : {bills.value("data").toArray().first().toObject(),
+                                         bills.value("totals").toObject(),
+                                         parties.value("data").toArray().first().toObject(),
+                                         sheet.value("invoice").toObject()})
                 out << paise(o.value("cost")) << paise(o.value("profit"));
             for (const QJsonValue& i : sheet.value("items").toArray())
                 out << paise(i.toObject().value("cost"));
@@ -505,6 +706,89 @@ private slots:
                      .status,
                  200);
         QCOMPARE(profits(), expected);
+    }
+
+    // A database made before documents took their moves out holds, for a
+    // bill deleted after a sale of its day, its moves and the move that
+    // undid it, and a credit note's goods brought back naming the invoice:
+    // the upgrade leaves the moves that stand, and the figures are as if the
+    // bill had never been (10 at ₹100, 5 sold on the bill's day at ₹500, 2
+    // sold and brought back).
+    void theUpgradeLeavesTheMovesThatStand() {
+        const Shop s = newShop();
+        const qint64 item = product(s, "100");
+        const QDate start = yearOf(QDate::currentDate()).addYears(-1).addMonths(7);
+        bill(s, item, "10", "100", iso(start));
+        bill(s, item, "10", "300", iso(start.addDays(3)));
+        const qint64 undone = m_bills.last();
+        sale(s, item, "5", "150", iso(start.addDays(3)));
+        const qint64 sold = m_lastSale;
+        sale(s, item, "2", "150", iso(start.addDays(5)));
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/sales.php?action=create_credit_note"),
+                           {{"invoice_id", m_lastSale},
+                            {"date", iso(start.addDays(6))},
+                            {"reason", "Sales Return"}},
+                           s.token)
+                     .status,
+                 200);
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        const srv::RunningArea* area = nullptr;
+        for (const srv::RunningArea& a : srv::RunningFigures::areas())
+            if (a.name == QLatin1String("stock values"))
+                area = &a;
+        QVERIFY(area);
+        const QList<srv::RunningFigures::Trigger> triggers = srv::RunningFigures::triggersOf(*area);
+        db.transaction([&] {
+            // The history as the writes made it before.
+            db.execute(QStringLiteral("UPDATE purchase_bills SET deleted_at = "
+                                      "strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
+                       {undone});
+            db.execute(QStringLiteral("INSERT INTO stock_moves (business_id, product_id, date, "
+                                      "quantity_micro, kind, ref_id, cost_paise) SELECT "
+                                      "business_id, product_id, date, -quantity_micro, kind, "
+                                      "ref_id, -cost_paise FROM stock_moves WHERE ref_id = ? "
+                                      "AND kind = 'purchase'"),
+                       {undone});
+            db.execute(QStringLiteral("UPDATE products SET stock_micro = stock_micro - 10000000 "
+                                      "WHERE id = ?"),
+                       {item});
+            db.execute(QStringLiteral("UPDATE stock_moves SET kind = 'sale', ref_id = ? "
+                                      "WHERE kind = 'return' AND product_id = ?"),
+                       {m_lastSale, item});
+            // The upgrade, its triggers not yet made.
+            for (const auto& t : triggers) db.exec(QStringLiteral("DROP TRIGGER %1").arg(t.name));
+            db.exec(srv::StockMoves::standingMovesSql(false));
+            for (const auto& t : triggers) db.exec(t.sql);
+            db.execute(QStringLiteral("INSERT INTO stock_rework (business_id, product_id, "
+                                      "from_date) SELECT business_id, id, '' FROM products "
+                                      "WHERE id = ?1 ON CONFLICT (business_id, product_id) "
+                                      "DO UPDATE SET from_date = ''"),
+                       {item});
+        });
+        const QList<QVariantMap> moves = db.query(
+            QStringLiteral("SELECT kind, quantity_micro FROM stock_moves WHERE product_id = ? "
+                           "ORDER BY date, kind"),
+            {item});
+        QStringList left;
+        for (const QVariantMap& m : moves)
+            left << QStringLiteral("%1 %2")
+                        .arg(m.value("kind").toString())
+                        .arg(m.value("quantity_micro").toLongLong() / 1'000'000);
+        QCOMPARE(left, (QStringList{"purchase 10", "sale -5", "sale -2", "return 2"}));
+        const QString today = iso(QDate::currentDate());
+        QCOMPARE(figures(s, today, today).closing, 500'00);
+        QCOMPARE(
+            paise(
+                m_server
+                    .get(QStringLiteral("/business_plus.php?action=invoice_profit&id=%1").arg(sold),
+                         s.token)
+                    .json.value("invoice")
+                    .toObject()
+                    .value("cost")),
+            500'00);
     }
 
     // The upgrade gives the notes made before it the cost moves the note's

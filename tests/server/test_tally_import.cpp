@@ -517,7 +517,8 @@ private slots:
             << withParty(sale("Ravi", 600, 0, 108, 708), QString(), QStringLiteral("Tamilnadu"))
             << "Ravi is in Tamil Nadu, as the business is";
         QTest::newRow("IGST to a party of no known place")
-            << sale("Ravi", 600, 0, 108, 708) << "Ravi has no state or GSTIN that names one";
+            << sale("Ravi", 600, 0, 108, 708)
+            << "Ravi has no GSTIN, state or PIN code that names one";
     }
     void vouchersRefusedInWords() {
         QFETCH(QJsonObject, voucher);
@@ -539,6 +540,243 @@ private slots:
             const HttpResult ok = m_server.post(kVoucher, voucher, shop.token);
             QVERIFY2(ok.status == 200, ok.body.constData());
         }
+    }
+
+    // A Tally note that states GST takes that GST back, head by head,
+    // against the document its reference names (the voucher's reference, or
+    // the bill its party's entry is allocated against), as a note of the
+    // form naming it would: a debit note of ₹2,560 for an air conditioner
+    // (₹2,000 + IGST ₹560) against a bill of ₹25,600 leaves December's ITC
+    // IGST and the trial balance's Input IGST at ₹5,040; a credit note of
+    // ₹2,360 (₹2,000 + CGST ₹180 + SGST ₹180) against an invoice of ₹11,800
+    // leaves output CGST and SGST at ₹720. One that names none of ours is
+    // refused in words naming its GST, and nothing is stored.
+    void notesTakeBackTheirGstAgainstTheirDocument_data() {
+        QTest::addColumn<bool>("debit");
+        QTest::addColumn<QString>("how");      // how the note names its document
+        QTest::addColumn<QString>("refused");  // what the refusal says of it; empty: stored
+        for (const bool debit : {true, false}) {
+            const char* kind = debit ? "debit note" : "credit note";
+            QTest::addRow("%s, its reference", kind) << debit << "reference"
+                                                     << "";
+            QTest::addRow("%s, its bill allocation", kind) << debit << "allocation"
+                                                           << "";
+            QTest::addRow("%s, no reference", kind)
+                << debit << "none"
+                << (debit ? "It names no bill: give it the bill's number as its reference."
+                          : "It names no invoice: give it the invoice's number as its "
+                            "reference.");
+            QTest::addRow("%s, a number of none of ours", kind)
+                << debit << "unknown"
+                << (debit ? "Its reference X-9 names no bill of Sharma Supplies."
+                          : "Its reference X-9 names no invoice of this business.");
+        }
+    }
+    void notesTakeBackTheirGstAgainstTheirDocument() {
+        QFETCH(bool, debit);
+        QFETCH(QString, how);
+        QFETCH(QString, refused);
+        const test::GstBusiness shop = keralaBusiness(QStringLiteral("tally-note"));
+        const QString party = debit ? QStringLiteral("Sharma Supplies") : QStringLiteral("Ravi");
+        const QString document = debit ? QStringLiteral("P-77") : QStringLiteral("S-1");
+        const QString named = how == QLatin1String("unknown") ? QStringLiteral("X-9") : document;
+        const QString allocation =
+            how == QLatin1String("allocation")
+                ? QStringLiteral(
+                      "<BILLALLOCATIONS.LIST><NAME>%1</NAME><BILLTYPE>Agst Ref"
+                      "</BILLTYPE></BILLALLOCATIONS.LIST>")
+                      .arg(named)
+                : QString();
+        QString note = (how == QLatin1String("reference") || how == QLatin1String("unknown"))
+                           ? QStringLiteral("<REFERENCE>%1</REFERENCE>").arg(named)
+                           : QString();
+        QStringList file;
+        if (debit) {
+            file << QStringLiteral(
+                        "<LEDGER NAME=\"Sharma Supplies\"><PARENT>Sundry Creditors"
+                        "</PARENT><PARTYGSTIN>%1</PARTYGSTIN></LEDGER>")
+                        .arg(test::GstBusiness::gstin("29", "AABCS1234E"))
+                 << test::tallyVoucher("Purchase", document, "20241205", party,
+                                       test::tallyEntry(party, "No", "25600.00") +
+                                           test::tallyItem("Air Conditioner", "10", "2000.00",
+                                                           "Yes", "-20000.00") +
+                                           test::tallyEntry("Input IGST", "Yes", "-5600.00"));
+            note += test::tallyEntry(party, "Yes", "-2560.00", allocation) +
+                    test::tallyItem("Air Conditioner", "1", "2000.00", "No", "2000.00") +
+                    test::tallyEntry("Input IGST", "No", "560.00");
+            file << test::tallyVoucher("Debit Note", "DN-3", "20241220", party, note);
+        } else {
+            file << QStringLiteral(
+                        "<LEDGER NAME=\"Ravi\"><PARENT>Sundry Debtors</PARENT>"
+                        "<PARTYGSTIN>%1</PARTYGSTIN></LEDGER>")
+                        .arg(test::GstBusiness::gstin("32", "AABCR1234D"))
+                 << test::tallyVoucher(
+                        "Sales", document, "20241205", party,
+                        test::tallyEntry(party, "Yes", "-11800.00") +
+                            test::tallyItem("Lamp", "10", "1000.00", "No", "10000.00") +
+                            test::tallyEntry("CGST", "No", "900.00") +
+                            test::tallyEntry("SGST", "No", "900.00"));
+            note += test::tallyEntry(party, "No", "2360.00", allocation) +
+                    test::tallyItem("Lamp", "2", "1000.00", "Yes", "-2000.00") +
+                    test::tallyEntry("CGST", "Yes", "-180.00") +
+                    test::tallyEntry("SGST", "Yes", "-180.00");
+            file << test::tallyVoucher("Credit Note", "CN-1", "20241215", party, note);
+        }
+        const tally_xml::Records read = tally_xml::readAll(test::tallyExport(file));
+        QCOMPARE(read.ledgers.size(), 1);
+        QCOMPARE(read.vouchers.size(), 2);
+        QCOMPARE(m_server.post(kParty, read.ledgers.first().toJson(), shop.token).status, 200);
+        const HttpResult doc = m_server.post(kVoucher, read.vouchers[0].toJson(), shop.token);
+        QVERIFY2(doc.status == 200, doc.body.constData());
+        const HttpResult r = m_server.post(kVoucher, read.vouchers[1].toJson(), shop.token);
+
+        const QJsonObject g3b =
+            m_server
+                .get(QStringLiteral("/accounting.php?action=gst_reports&month=12&year=2024"),
+                     shop.token)
+                .json.value("gstr3b")
+                .toObject();
+        QHash<QString, double> trial;  // debit above 0, credit below, by account code
+        for (const QJsonValue& a :
+             m_server.get(QStringLiteral("/accounting.php?action=trial_balance"), shop.token)
+                 .json.value("accounts")
+                 .toArray())
+            trial.insert(a["account_code"].toString(),
+                         a["debit"].toDouble() - a["credit"].toDouble());
+        const QString notes = debit ? QStringLiteral("/purchase.php?action=debit_notes")
+                                    : QStringLiteral("/sales.php?action=credit_notes");
+        const QJsonArray stored =
+            m_server.get(notes, shop.token).json.value(QStringLiteral("data")).toArray();
+        const auto figure = [&](const char* key) {
+            return g3b.value(QLatin1String(key)).toVariant().toDouble();
+        };
+        if (!refused.isEmpty()) {
+            QCOMPARE(r.status, 422);
+            const QString message = r.json.value("message").toString();
+            QVERIFY2(message.startsWith(
+                         debit ? QStringLiteral("Voucher DN-3 was not imported: its GST (IGST "
+                                                "₹560.00) cannot be taken back against the bill "
+                                                "it was charged on. ")
+                               : QStringLiteral("Voucher CN-1 was not imported: its GST (CGST "
+                                                "₹180.00 and SGST ₹180.00) cannot be taken back "
+                                                "against the invoice it was charged on. ")),
+                     qPrintable(message));
+            QVERIFY2(message.endsWith(refused), qPrintable(message));
+            QVERIFY(stored.isEmpty());
+            QCOMPARE(figure(debit ? "itc_igst" : "outward_cgst"), debit ? 5600.0 : 900.0);
+            return;
+        }
+        QVERIFY2(r.status == 200, r.body.constData());
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first()["amount"].toDouble(), debit ? 2560.0 : 2360.0);
+        QCOMPARE(stored.first()["invoice_ref"].toString(), document);
+        if (debit) {
+            QCOMPARE(figure("itc_igst"), 5040.0);
+            QCOMPARE(trial.value("1006"), 5040.0);   // Input IGST
+            QCOMPARE(trial.value("5001"), 18000.0);  // purchases fall by the taxable value
+        } else {
+            QCOMPARE(figure("outward_cgst"), 720.0);
+            QCOMPARE(figure("outward_sgst"), 720.0);
+            QCOMPARE(trial.value("2003"), -720.0);   // Output CGST
+            QCOMPARE(trial.value("2004"), -720.0);   // Output SGST
+            QCOMPARE(trial.value("4001"), -8000.0);  // sales fall by the taxable value
+        }
+    }
+
+    // Vouchers as a hand reading of their entries gives them: a discount
+    // ledger is the items' discount before tax (items ₹10,000, discount
+    // ₹500, CGST and SGST ₹855 each: ₹11,210 on a taxable ₹9,500), on a sale
+    // and on a purchase alike; an entry whose sign disagrees with its flag
+    // never counts (₹1,180, not ₹1,680 with a line "As per Tally voucher");
+    // a cess is refused in words naming it.
+    void vouchersReadAsAHandReadingDoes_data() {
+        QTest::addColumn<QString>("voucher");
+        QTest::addColumn<double>("total");  // stored; 0: refused
+        QTest::addColumn<double>("taxable");
+        QTest::addColumn<double>("discount");  // on the line
+        QTest::addColumn<QString>("refused");  // a part of the refusal
+        const QString lamp = test::tallyItem("Lamp", "10", "1000.00", "No", "10000.00");
+        QTest::newRow("a sale with a discount ledger")
+            << test::tallyVoucher("Sales", "S-5", "20241210", "Ravi",
+                                  test::tallyEntry("Ravi", "Yes", "-11210.00") + lamp +
+                                      test::tallyEntry("Discount Allowed", "Yes", "-500.00") +
+                                      test::tallyEntry("CGST", "No", "855.00") +
+                                      test::tallyEntry("SGST", "No", "855.00"))
+            << 11210.0 << 9500.0 << 500.0 << "";
+        QTest::newRow("a purchase with a discount ledger")
+            << test::tallyVoucher("Purchase", "P-5", "20241210", "Mehta",
+                                  test::tallyEntry("Mehta", "No", "11210.00") +
+                                      test::tallyItem("Lamp", "10", "1000.00", "Yes", "-10000.00") +
+                                      test::tallyEntry("Discount Received", "No", "500.00") +
+                                      test::tallyEntry("Input CGST", "Yes", "-855.00") +
+                                      test::tallyEntry("Input SGST", "Yes", "-855.00"))
+            << 11210.0 << 9500.0 << 500.0 << "";
+        QTest::newRow("an entry whose sign disagrees with its flag, no party entry")
+            << test::tallyVoucher("Sales", "S-6", "20241210", "Ravi",
+                                  test::tallyItem("Lamp", "10", "100.00", "No", "1000.00") +
+                                      test::tallyEntry("Freight", "Yes", "500.00") +
+                                      test::tallyEntry("CGST", "No", "90.00") +
+                                      test::tallyEntry("SGST", "No", "90.00"))
+            << 1180.0 << 1000.0 << 0.0 << "";
+        QTest::newRow("a cess")
+            << test::tallyVoucher("Sales", "S-7", "20241210", "Ravi",
+                                  test::tallyEntry("Ravi", "Yes", "-42000.00") +
+                                      test::tallyItem("Car", "1", "30000.00", "No", "30000.00") +
+                                      test::tallyEntry("CGST", "No", "4200.00") +
+                                      test::tallyEntry("SGST", "No", "4200.00") +
+                                      test::tallyEntry("Compensation Cess", "No", "3600.00"))
+            << 0.0 << 0.0 << 0.0
+            << "Voucher S-7 was not imported: ₹3600.00 of it is a cess, a tax these books do "
+               "not keep";
+    }
+    void vouchersReadAsAHandReadingDoes() {
+        QFETCH(QString, voucher);
+        QFETCH(double, total);
+        QFETCH(double, taxable);
+        QFETCH(double, discount);
+        QFETCH(QString, refused);
+        const test::GstBusiness shop = keralaBusiness(QStringLiteral("tally-hand"));
+        const QString xml = test::tallyExport({voucher});
+        const QList<TallyInvoiceRecord> file = tally_xml::readAll(xml).vouchers;
+        QCOMPARE(file.size(), 1);
+        const QJsonObject record = file.first().toJson();
+        // Tally's XML server gives the same record.
+        const QList<TallyInvoiceRecord> live =
+            tally_xml::liveVouchers(xml, record.value("type").toString());
+        QCOMPARE(live.size(), 1);
+        QCOMPARE(live.first().toJson(), record);
+        const HttpResult r = m_server.post(kVoucher, record, shop.token);
+        const bool sale = record.value("type").toString() == QLatin1String("Sales");
+        const QString list = sale ? QStringLiteral("/sales.php?action=invoices")
+                                  : QStringLiteral("/purchase.php?action=invoices");
+        const QJsonArray stored = m_server.get(list, shop.token).json.value("data").toArray();
+        if (!refused.isEmpty()) {
+            QCOMPARE(r.status, 422);
+            QVERIFY2(r.json.value("message").toString().contains(refused), r.body.constData());
+            QVERIFY(stored.isEmpty());
+            return;
+        }
+        QVERIFY2(r.status == 200, r.body.constData());
+        QCOMPARE(stored.size(), 1);
+        const QJsonObject doc = stored.first().toObject();
+        QCOMPARE(doc.value(sale ? "total_amount" : "total").toDouble(), total);
+        QCOMPARE(doc.value("subtotal").toDouble(), taxable);
+        QCOMPARE(doc.value("total_tax").toDouble(), total - taxable);
+        if (!sale)
+            return;
+        const QJsonArray lines = m_server
+                                     .get(QStringLiteral("/sales.php?action=invoice_detail&id=%1")
+                                              .arg(r.json.value("id").toInteger()),
+                                          shop.token)
+                                     .json.value("items")
+                                     .toArray();
+        // One line, its goods', taxed at 18 % on what is left of it.
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject line = lines.first().toObject();
+        QCOMPARE(line.value("product_name").toString(), QStringLiteral("Lamp"));
+        QCOMPARE(line.value("gst_rate").toDouble(), 18.0);
+        QCOMPARE(line.value("total_amount").toDouble(), total);
+        QCOMPARE(line.value("discount_amount").toDouble(), discount);
     }
 
     // Staff may bring in vouchers but not parties, products or payments.
@@ -573,6 +811,14 @@ private:
         return test::GstBusiness(m_server, name, name + QStringLiteral("@example.in"),
                                  test::GstBusiness::gstin("33", "AAPFK1234C"),
                                  QStringLiteral("Tamil Nadu"));
+    }
+
+    // A new business in Kerala, registered there.
+    test::GstBusiness keralaBusiness(const QString& tag) {
+        const QString name = tag + QString::number(++m_businesses);
+        return test::GstBusiness(m_server, name, name + QStringLiteral("@example.in"),
+                                 test::GstBusiness::gstin("32", "AAPFK1234C"),
+                                 QStringLiteral("Kerala"));
     }
 
     TestServer m_server;

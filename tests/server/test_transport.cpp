@@ -784,6 +784,252 @@ private slots:
         QVERIFY(second.contains(QStringLiteral("Late Customer")));
     }
 
+    // A streamed reply reads from a snapshot taken before its head goes
+    // out: a party saved once the head has arrived, while the body is held
+    // back from being made, is not in it, and the next reply has it.
+    // (Once, the snapshot began at the body's first read, after the head.)
+    void aWriteAfterTheHeadIsNeverInTheReply_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("rowsAt");  // the keys down to the array of parties
+        QTest::newRow("backup") << QStringLiteral("/settings.php?action=backup")
+                                << QStringList{QStringLiteral("backup"), QStringLiteral("tables"),
+                                               QStringLiteral("parties")};
+        QTest::newRow("outstanding, every party")
+            << QStringLiteral("/accounting.php?action=outstanding&type=customer")
+            << QStringList{QStringLiteral("data")};
+    }
+    void aWriteAfterTheHeadIsNeverInTheReply() {
+        QFETCH(QString, path);
+        QFETCH(QStringList, rowsAt);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false;  // the next reply's body waits until let go
+        bool held = false;
+        TestServer server([&](srv::ServerConfig& c) {
+            c.afterStreamedHead = [&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (!holding)
+                    return;
+                held = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return !holding; });
+            };
+        });
+        const auto letGo = [&] {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                holding = false;
+            }
+            changed.notify_all();
+        };
+        const auto release = qScopeGuard(letGo);
+        const QString token =
+            server.registerAndLogin(QStringLiteral("Hema"), QStringLiteral("hema@example.in"),
+                                    QStringLiteral("secret1"), QStringLiteral("Hema Stores"));
+        // Owing something, so each is in the outstanding report too; more
+        // than a reply makes before its head.
+        constexpr int kRows = 4000;
+        {
+            SqliteDb db;
+            db.open(server.dbPath());
+            const qint64 business =
+                db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ?"),
+                          {QStringLiteral("Hema Stores")})
+                    .toLongLong();
+            db.transaction([&] {
+                for (int i = 0; i < kRows; ++i)
+                    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, "
+                                              "address, opening_balance_paise, balance_paise) "
+                                              "VALUES (?, 'customer', ?, ?, 10000, 10000)"),
+                               {business, QStringLiteral("Customer %1").arg(i),
+                                QString(800, QLatin1Char('a'))});
+            });
+        }
+        const auto namesIn = [&](const QByteArray& json) {
+            QJsonValue at = QJsonDocument::fromJson(json).object();
+            for (const QString& key : rowsAt) at = at.toObject().value(key);
+            QStringList names;
+            for (const QJsonValue& row : at.toArray())
+                names << row.toObject().value(QStringLiteral("name")).toString();
+            return names;
+        };
+        const QByteArray request =
+            head(("GET /erp/api" + path).toLatin1(), {bearer(token), "Connection: close"});
+
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            holding = true;
+        }
+        RawConnection c(server.port());
+        QVERIFY(c.send(request));
+        QByteArray reply;
+        while (!reply.contains("\r\n\r\n")) {
+            const QByteArray more = c.readSome(65536);
+            QVERIFY(!more.isEmpty());
+            reply += more;
+        }
+        QCOMPARE(statusOf(reply), 200);
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            QVERIFY(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }));
+        }
+        QVERIFY(server.addParty(token, QStringLiteral("customer"), QStringLiteral("Late Customer"),
+                                500) > 0);
+        letGo();
+        reply += c.readToEnd();
+        bool complete = false;
+        const QStringList first = namesIn(dechunked(bodyOf(reply), &complete));
+        QVERIFY(complete);
+        QCOMPARE(first.size(), kRows);
+        QVERIFY(!first.contains(QStringLiteral("Late Customer")));
+
+        const QStringList next = namesIn(server.get(path, token).body);
+        QCOMPARE(next.size(), kRows + 1);
+        QVERIFY(next.contains(QStringLiteral("Late Customer")));
+    }
+
+    // Long replies are made as they are read, and their text is the very
+    // text a reply holding all their rows would be: the JSON writer's own
+    // compact form, keys in its order, numbers as it writes them. Short
+    // ones too.
+    void longRepliesAreTheirObjectsText_data() {
+        QTest::addColumn<QString>("path");  // %1: the invoice's id
+        QTest::addColumn<QString>("rowsKey");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("chunked");  // written as it was read
+        QTest::newRow("outstanding, every party")
+            << QStringLiteral("/accounting.php?action=outstanding&type=customer")
+            << QStringLiteral("data") << 3001 << true;  // the buyer owes too
+        QTest::newRow("outstanding, a page")
+            << QStringLiteral("/accounting.php?action=outstanding&type=customer&page=3&limit=7")
+            << QStringLiteral("data") << 7 << false;
+        QTest::newRow("party list, a page read backwards")
+            << QStringLiteral("/parties.php?action=list&type=customer&page=429&limit=7")
+            << QStringLiteral("data") << 5 << false;
+        QTest::newRow("invoice of many lines")
+            << QStringLiteral("/sales.php?action=invoice_detail&id=%1") << QStringLiteral("items")
+            << 2500 << true;
+    }
+    void longRepliesAreTheirObjectsText() {
+        QFETCH(QString, path);
+        QFETCH(QString, rowsKey);
+        QFETCH(int, rows);
+        QFETCH(bool, chunked);
+        static const QString token = [&] {
+            const QString owner = m_server.registerAndLogin(
+                QStringLiteral("Ira"), QStringLiteral("ira-rows@example.in"),
+                QStringLiteral("secret1"), QStringLiteral("Ira Rows"));
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            const qint64 business = db.scalar(QStringLiteral("SELECT id FROM businesses WHERE "
+                                                             "name = 'Ira Rows'"))
+                                        .toLongLong();
+            // Owing amounts that take every form of a number of rupees.
+            db.transaction([&] {
+                for (int i = 0; i < 3000; ++i)
+                    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, "
+                                              "phone, balance_paise) VALUES (?, 'customer', ?, "
+                                              "?, ?)"),
+                               {business, QStringLiteral("Customer \"%1\" \u00e9").arg(i),
+                                QString::number(9800000000LL + i), 1 + i * 37});
+            });
+            return owner;
+        }();
+        static const qint64 invoice = [&] {
+            const qint64 customer =
+                m_server.addParty(token, QStringLiteral("customer"), QStringLiteral("Buyer"));
+            const qint64 product = m_server.addProduct(token, QStringLiteral("Bolt"), 12, 100000);
+            QJsonArray items;
+            for (int i = 0; i < 2500; ++i)
+                items.append(
+                    QJsonObject{{"product_id", product},
+                                {"quantity", QString::number(1 + i % 7)},
+                                {"price", QStringLiteral("%1.%2").arg(10 + i).arg(i % 100)},
+                                {"gst_rate", "18"}});
+            return m_server
+                .post(QStringLiteral("/sales.php?action=create_invoice"),
+                      {{"customer_id", customer}, {"payment_mode", "Credit"}, {"items", items}},
+                      token)
+                .json.value(QStringLiteral("invoice"))
+                .toObject()
+                .value(QStringLiteral("id"))
+                .toInteger();
+        }();
+        QVERIFY(invoice > 0);
+        RawConnection c(m_server.port());
+        QVERIFY(c.send(head(("GET /erp/api" + path.arg(invoice)).toLatin1(),
+                            {bearer(token), "Connection: close"})));
+        const QByteArray reply = c.readToEnd();
+        QCOMPARE(statusOf(reply), 200);
+        QCOMPARE(headerOf(reply, "Transfer-Encoding") == "chunked", chunked);
+        bool complete = true;
+        const QByteArray text = chunked ? dechunked(bodyOf(reply), &complete) : bodyOf(reply);
+        QVERIFY(complete);
+        const QJsonObject json = QJsonDocument::fromJson(text).object();
+        QCOMPARE(json.value(rowsKey).toArray().size(), rows);
+        QCOMPARE(text, QJsonDocument(json).toJson(QJsonDocument::Compact));
+    }
+
+    // One business's reads, or one account's over its businesses, hold at
+    // most half the read connections: with that half held and more of its
+    // reads waiting, another business's read is answered at once. (Before,
+    // the waiting reads took every connection and the other waited.)
+    void readsOfOneShareLeaveTheOthersRoom_data() {
+        QTest::addColumn<bool>("sameAccount");  // the waiting reads: another of its businesses
+        QTest::newRow("one business") << false;
+        QTest::newRow("one account's two businesses") << true;
+    }
+    void readsOfOneShareLeaveTheOthersRoom() {
+        QFETCH(bool, sameAccount);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const QString email = QStringLiteral("busy-%1@example.in").arg(tag);
+        const QString busy =
+            m_server.registerAndLogin(QStringLiteral("Busy"), email, QStringLiteral("secret1"),
+                                      QStringLiteral("Busy %1").arg(tag));
+        const QString second =
+            sameAccount ? m_server.registerAndLogin(QStringLiteral("Busy"), email,
+                                                    QStringLiteral("secret1"),
+                                                    QStringLiteral("Busy Too %1").arg(tag))
+                        : busy;
+        const QString calm = m_server.registerAndLogin(
+            QStringLiteral("Calm"), QStringLiteral("calm-%1@example.in").arg(tag),
+            QStringLiteral("secret1"), QStringLiteral("Calm %1").arg(tag));
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        // The business's owner is its account.
+        const srv::ReadShare share{
+            db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ?"),
+                      {QStringLiteral("Busy %1").arg(tag)})
+                .toLongLong(),
+            db.scalar(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email})
+                .toLongLong()};
+        srv::ServerStore& store = m_server.server().store();
+        std::vector<std::unique_ptr<srv::ServerStore::Snapshot>> held;
+        for (int i = 0; i < srv::ServerStore::kReadersPerBusiness; ++i)
+            held.push_back(store.snapshot(share));
+
+        constexpr int kWaiting =
+            srv::ServerStore::kMaxReaders - srv::ServerStore::kReadersPerBusiness;
+        std::atomic<int> answered{0};
+        std::vector<std::thread> waiting;
+        const auto release = qScopeGuard([&] {
+            held.clear();
+            for (auto& t : waiting) t.join();
+        });
+        for (int i = 0; i < kWaiting; ++i)
+            waiting.emplace_back([&] {
+                if (m_server.get(kCustomers, second).status == 200)
+                    ++answered;
+            });
+        QVERIFY(QTest::qWaitFor([&] { return store.readsWaiting() == kWaiting; }, 60000));
+        QCOMPARE(m_server.get(kCustomers, calm).status, 200);
+        QCOMPARE(answered.load(), 0);
+        held.clear();
+        for (auto& t : waiting) t.join();
+        waiting.clear();
+        QCOMPARE(answered.load(), kWaiting);
+    }
+
     // Token checks have connections of their own: with every read
     // connection held by reads that do not end, a write is checked and
     // answered, and a token signed out by a password change, or by its own

@@ -345,6 +345,50 @@ private slots:
         QCOMPARE(m_nav->currentRoute().name, QStringLiteral("/invoices/add"));
     }
 
+    // F1's list, row by row: each key that opens a screen opens the one its
+    // row names.
+    void everyListedScreenKeyOpensItsScreen() {
+        int walked = 0;
+        for (const KeyboardShortcutService::Shortcut& s : KeyboardShortcutService::shortcuts()) {
+            if (s.action != KeyboardShortcutService::Action::Push &&
+                s.action != KeyboardShortcutService::Action::Go)
+                continue;
+            while (m_nav->depth() > 1) m_nav->pop();
+            press(s.combination.key(), s.combination.keyboardModifiers());
+            QVERIFY2(m_nav->currentRoute().name == s.route, qPrintable(s.keys));
+            ++walked;
+        }
+        QVERIFY(walked > 20);
+    }
+
+    // While a modal dialog is up, no key of F1's list opens a page beneath
+    // it or anything over it (a second "Discard changes?" would take the
+    // keyboard to a window the first one blocks): the dialog stays in front.
+    void noListedKeyOpensAnythingOverADialog() {
+        m_nav->push(QStringLiteral("/customers"));
+        QDialog dialog(m_window.get());
+        dialog.setModal(true);
+        dialog.show();
+        QVERIFY(test::waitUntil([&] { return QApplication::activeModalWidget() == &dialog; }));
+        const QList<QWidget*> before = QApplication::topLevelWidgets();
+        for (const KeyboardShortcutService::Shortcut& s : KeyboardShortcutService::shortcuts()) {
+            if (s.combination == QKeyCombination() ||
+                s.action == KeyboardShortcutService::Action::Save ||
+                s.action == KeyboardShortcutService::Action::SaveAndNew)
+                continue;
+            press(s.combination.key(), s.combination.keyboardModifiers());
+            QVERIFY2(m_nav->depth() == 2 && m_nav->currentRoute().name == "/customers",
+                     qPrintable(s.keys));
+            QVERIFY2(QApplication::activeModalWidget() == &dialog, qPrintable(s.keys));
+            QVERIFY2(!QApplication::activePopupWidget(), qPrintable(s.keys));
+            for (QWidget* w : QApplication::topLevelWidgets())
+                QVERIFY2(before.contains(w) || !w->isVisible(), qPrintable(s.keys));
+        }
+        dialog.reject();
+        press(Qt::Key_1, Qt::ControlModifier);
+        QCOMPARE(m_nav->currentRoute().name, QStringLiteral("/invoices"));
+    }
+
     void dashboardKeyClearsTheStack() {
         m_nav->push(QStringLiteral("/customers"));
         m_nav->push(QStringLiteral("/products"));

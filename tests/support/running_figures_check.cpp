@@ -2,6 +2,7 @@
 
 #include "core/database/sqlite_db.h"
 #include "store/running/running_figures.h"
+#include "store/stock_chain.h"
 
 #include <sqlite3.h>
 
@@ -66,6 +67,10 @@ QStringList runningFiguresDrift(SqliteDb& db, qint64 businessId, const QStringLi
                     : QStringLiteral("SAVEPOINT running_figures_check"));
     QList<QStringList> kept, rebuilt;
     try {
+        // Stock days the server still works after its answers are worked
+        // here first, as its own re-work would: what is compared is the
+        // figures once up to date.
+        srv::StockChain::rework(db, businessId);
         for (const Kept* t : std::as_const(tables)) kept << rowsOf(db, *t, businessId);
         srv::RunningFigures::rebuild(db, businessId, areas);
         for (const Kept* t : std::as_const(tables)) rebuilt << rowsOf(db, *t, businessId);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace test {
 
@@ -109,6 +110,47 @@ inline QString tallySalesVoucher(const QString& number, const QString& inventory
                rate(QStringLiteral("IGST"), QStringLiteral("18")) +
                rate(QStringLiteral("Cess"), QStringLiteral("0"));
     return xml + QStringLiteral("</%1>").arg(inventoryList) + extra + QStringLiteral("</VOUCHER>");
+}
+
+// A voucher as Tally exports one: its type, number, date (eight digits)
+// and party, then `entries` (tallyEntry, tallyItem) and anything else as it is.
+inline QString tallyVoucher(const QString& type, const QString& number, const QString& date,
+                            const QString& party, const QString& entries) {
+    return QStringLiteral(
+               "<VOUCHER VCHTYPE=\"%1\" ACTION=\"Create\"><DATE>%3</DATE>"
+               "<VOUCHERTYPENAME>%1</VOUCHERTYPENAME><VOUCHERNUMBER>%2</VOUCHERNUMBER>"
+               "<PARTYLEDGERNAME>%4</PARTYLEDGERNAME>%5</VOUCHER>")
+        .arg(type, number, date, party, entries);
+}
+
+// A ledger entry: Tally flags a debit "Yes" and writes it below zero.
+// `inner` goes inside it as it is (its bill allocations).
+inline QString tallyEntry(const QString& ledger, const QString& deemed, const QString& amount,
+                          const QString& inner = QString()) {
+    return QStringLiteral(
+               "<LEDGERENTRIES.LIST><LEDGERNAME>%1</LEDGERNAME><ISDEEMEDPOSITIVE>%2"
+               "</ISDEEMEDPOSITIVE><AMOUNT>%3</AMOUNT>%4</LEDGERENTRIES.LIST>")
+        .arg(ledger, deemed, amount, inner);
+}
+
+// A goods line: `qty` units of the stock item at `rate`, `amount` signed as
+// its flag says.
+inline QString tallyItem(const QString& name, const QString& qty, const QString& rate,
+                         const QString& deemed, const QString& amount) {
+    return QStringLiteral(
+               "<ALLINVENTORYENTRIES.LIST><STOCKITEMNAME>%1</STOCKITEMNAME><ISDEEMEDPOSITIVE>%4"
+               "</ISDEEMEDPOSITIVE><RATE>%3/Nos</RATE><AMOUNT>%5</AMOUNT><ACTUALQTY> %2 Nos"
+               "</ACTUALQTY></ALLINVENTORYENTRIES.LIST>")
+        .arg(name, qty, rate, deemed, amount);
+}
+
+// An export file of `body` (ledgers, vouchers), each in its message.
+inline QString tallyExport(const QStringList& body) {
+    QString xml = QStringLiteral("<ENVELOPE><BODY><IMPORTDATA><REQUESTDATA>");
+    for (const QString& b : body)
+        xml += QStringLiteral("<TALLYMESSAGE xmlns:UDF=\"TallyUDF\">") + b +
+               QStringLiteral("</TALLYMESSAGE>");
+    return xml + QStringLiteral("</REQUESTDATA></IMPORTDATA></BODY></ENVELOPE>");
 }
 
 // An export whose one party carries `count` attributes besides its name

@@ -261,6 +261,42 @@ private slots:
         QCOMPARE(stored.value("total_tax").toDouble(), 108.0);
     }
 
+    // A note whose GST names no document and a voucher that charges a cess
+    // are refused in the server's words, each logged with them and counted
+    // as an error; nothing of them is stored.
+    void vouchersRefusedForTheirTaxAreErrors() {
+        const QString sharma = QStringLiteral("Sharma Supplies");
+        pick(saved(QStringLiteral("taxes.xml"),
+                   test::tallyExport(
+                       {test::tallyVoucher("Debit Note", "DN-9", "20240412", sharma,
+                                           test::tallyEntry(sharma, "Yes", "-2560.00") +
+                                               test::tallyEntry("Purchase", "No", "2000.00") +
+                                               test::tallyEntry("Input IGST", "No", "560.00")),
+                        test::tallyVoucher("Sales", "S-160", "20240412", "Ravi Traders",
+                                           test::tallyEntry("Ravi Traders", "Yes", "-1120.00") +
+                                               test::tallyEntry("Sales", "No", "1000.00") +
+                                               test::tallyEntry("IGST", "No", "100.00") +
+                                               test::tallyEntry("Cess", "No", "20.00"))})
+                       .toUtf8()));
+        importAll();
+        const QStringList log = tab()->log();
+        for (const QString& line :
+             {QStringLiteral("  Debit Note DN-9 (Sharma Supplies): error — Voucher DN-9 was not "
+                             "imported: its GST (IGST ₹560.00) cannot be taken back against the "
+                             "bill it was charged on. It names no bill: give it the bill's "
+                             "number as its reference."),
+              QStringLiteral("  Sales S-160 (Ravi Traders): error — Voucher S-160 was not "
+                             "imported: ₹20.00 of it is a cess, a tax these books do not keep, "
+                             "so it cannot be stored as Tally booked it. Enter it by hand "
+                             "without the cess, or keep it in Tally."),
+              QStringLiteral("Invoices: 0 imported, 0 skipped, 2 errors")})
+            QVERIFY2(log.contains(kTime + line), qPrintable(log.join(u'\n')));
+        for (const QJsonValue& v : serverRows(QStringLiteral("/purchase.php?action=debit_notes")))
+            QVERIFY(v.toObject().value("debit_number").toString() != QStringLiteral("DN-9"));
+        for (const QJsonValue& v : serverRows(QStringLiteral("/sales.php?action=invoices")))
+            QVERIFY(v.toObject().value("invoice_number").toString() != QStringLiteral("S-160"));
+    }
+
     void filesThatFailAreLogged_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("unclosed") << QByteArray("<a>");

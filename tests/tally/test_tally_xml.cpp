@@ -293,15 +293,52 @@ private slots:
                    "<LEDGERENTRIES.LIST><LEDGERNAME>Round Off</LEDGERNAME><ISDEEMEDPOSITIVE>No"
                    "</ISDEEMEDPOSITIVE><AMOUNT>0.40</AMOUNT></LEDGERENTRIES.LIST>")
             << record(0, 54, 0.4, 708.4);
-        // No cess is kept: its ledger counts nowhere, so the voucher does not
-        // add up (708 of 720) and the server refuses it.
+        // No cess is kept: its ledger is read apart, never as taxable
+        // value, so the server refuses the voucher in words naming it.
+        QJsonObject cess = record(0, 54, 0, 720);
+        cess.insert("cess", 12);
         QTest::newRow("a cess ledger")
             << test::tallySalesVoucher(
                    "S-1", all, true, "-720.00",
                    "<LEDGERENTRIES.LIST><LEDGERNAME>Compensation Cess</LEDGERNAME>"
                    "<ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE><AMOUNT>12.00</AMOUNT>"
                    "</LEDGERENTRIES.LIST>")
-            << record(0, 54, 0, 720);
+            << cess;
+        // A discount ledger on the party's side lowers the taxable value.
+        QJsonObject discounted = record(0, 49.5, 0, 649);
+        discounted.insert("subtotal", 550);
+        discounted.insert("discount", 50);
+        QTest::newRow("a discount ledger")
+            << test::tallySalesVoucher(
+                   "S-1", all, true, "-649.00",
+                   "<LEDGERENTRIES.LIST><LEDGERNAME>Discount Allowed</LEDGERNAME>"
+                   "<ISDEEMEDPOSITIVE>Yes</ISDEEMEDPOSITIVE><AMOUNT>-50.00</AMOUNT>"
+                   "</LEDGERENTRIES.LIST>")
+                   .replace("54.00", "49.50")
+            << discounted;
+        // A note names its document by its reference, else by the bill its
+        // party's entry is allocated against.
+        QTest::newRow("a note's bill allocation")
+            << voucher("Credit Note", "Ravi",
+                       test::tallyEntry("Ravi", "No", "118.00",
+                                        "<BILLALLOCATIONS.LIST><NAME>New 1</NAME><BILLTYPE>New "
+                                        "Ref</BILLTYPE></BILLALLOCATIONS.LIST><BILLALLOCATIONS."
+                                        "LIST><NAME>S-1</NAME><BILLTYPE>Agst Ref</BILLTYPE>"
+                                        "</BILLALLOCATIONS.LIST>") +
+                           test::tallyEntry("Sales", "Yes", "-100.00") +
+                           test::tallyEntry("IGST", "Yes", "-18.00"))
+            << QJsonObject{{"type", "Credit Note"},
+                           {"party", "Ravi"},
+                           {"date", "2024-04-05"},
+                           {"voucher_no", "7"},
+                           {"narration", ""},
+                           {"items", QJsonArray()},
+                           {"subtotal", 100},
+                           {"cgst", 0},
+                           {"sgst", 0},
+                           {"igst", 18},
+                           {"total", 118},
+                           {"reference", "S-1"}};
         // A purchase credits its party and debits the purchase and the tax.
         QTest::newRow("a purchase, ledgers alone")
             << voucher("Purchase", "Mehta",

@@ -37,10 +37,12 @@
 #include "ui_base/platform/qt_file_dialogs.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/page_focus.h"
 #include "walk/walk_keys.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -63,6 +65,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace test_keyboard_walk {
 
@@ -83,6 +86,10 @@ class KeyboardWalk : public QObject {
     QString m_shots;
     // Texts cut on the screens the walk passed, by step.
     mutable QStringList m_cut;
+    // After which step the keyboard was out of sight or a message bar lay
+    // over a button, and what.
+    QStringList m_unseen;
+    mutable QString m_lastStep = QStringLiteral("the start");
 
     bool waitFor(const std::function<bool()>& done, const char* what, int ms = kWaitMs) {
         if (test::waitUntil(done, ms))
@@ -144,6 +151,7 @@ class KeyboardWalk : public QObject {
     void shot(const QString& name) const {
         if (!m_app)
             return;
+        m_lastStep = name;
         // A text just set is measured once its layout has taken it in.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QTest::qWait(50);
@@ -166,6 +174,65 @@ class KeyboardWalk : public QObject {
     bool focusLandsOn(const char* name) {
         return waitFor([name] { return focus() && focus()->objectName() == QLatin1String(name); },
                        name);
+    }
+
+    // What is wrong with where the keyboard is, as a person sees it: the
+    // focused field (a list's current row) not whole in view, or a message
+    // bar over a button that stays put (scrolling pages scroll theirs
+    // clear) or over the focused field. Empty when nothing is.
+    QString keyboardFault() const {
+        // An open drop-down's list has checks of its own (its entries whole).
+        QWidget* f = QApplication::activePopupWidget() ? nullptr : focus();
+        // What a person looks for: the field, a list's current row; a
+        // page's scrolling body is the page itself.
+        QRect area;
+        if (f && f->isVisible() && !f->isWindow()) {
+            area = f->rect();
+            if (auto* view = qobject_cast<QAbstractItemView*>(f); view && view->model()) {
+                const QRect row = view->visualRect(view->currentIndex());
+                area = row.isValid()
+                           ? QRect(view->viewport()->mapTo(view, row.topLeft()), row.size())
+                           : QRect();
+            } else if (qobject_cast<QAbstractScrollArea*>(f) && !PageFocus::isTextInput(f)) {
+                area = QRect();
+            }
+            if (area.isValid() && !wholeInView(f, area))
+                return QStringLiteral("the focused %1 is not whole in view").arg(describe(f));
+        }
+        for (QWidget* window :
+             {static_cast<QWidget*>(m_app.get()), QApplication::activeModalWidget()}) {
+            QWidget* bar = window ? MessageBar::current(window) : nullptr;
+            if (!bar || !bar->isVisible())
+                continue;
+            const QRect over = bar->geometry();
+            for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+                if (!b->isVisible() || bar->isAncestorOf(b) || b->window() != window)
+                    continue;
+                bool scrolls = false;
+                for (QWidget* p = b->parentWidget(); p && p != window; p = p->parentWidget())
+                    scrolls = scrolls || qobject_cast<QAbstractScrollArea*>(p);
+                if (!scrolls && QRect(b->mapTo(window, QPoint()), b->size()).intersects(over))
+                    return QStringLiteral("the message bar \"%1\" lies over %2")
+                        .arg(MessageBar::currentText(window), describe(b));
+            }
+            if (f && area.isValid() && f->window() == window &&
+                QRect(f->mapTo(window, area.topLeft()), area.size()).intersects(over))
+                return QStringLiteral("the message bar \"%1\" lies over the focused %2")
+                    .arg(MessageBar::currentText(window), describe(f));
+        }
+        return {};
+    }
+    // After every key: a fault that lasts (a page still laying itself out
+    // settles first) is kept, with the step it came after.
+    void watchTheKeyboard() {
+        const QString fault = keyboardFault();
+        if (fault.isEmpty() || test::waitUntil([&] { return keyboardFault().isEmpty(); }, 2000))
+            return;
+        const QString seen = QStringLiteral("after %1: %2").arg(m_lastStep, fault);
+        if (!m_unseen.contains(seen)) {
+            m_unseen << seen;
+            shot(QStringLiteral("unseen_%1").arg(m_unseen.size()));
+        }
     }
 
     // The invoice list on the page in front, as a person reads it: each
@@ -228,6 +295,9 @@ private slots:
         m_shop = test::newShop(*m_server, QStringLiteral("walk"));
         FileDialogs::install(std::make_unique<QtFileDialogs>());
         qApp->installEventFilter(&m_mouse);
+        afterEachKey() = [this] {
+            watchTheKeyboard();
+        };
 
         // The shop's parties and goods, as a server that has been in use holds them.
         const qint64 asha = m_server->addParty(m_shop.token, QStringLiteral("customer"),
@@ -307,6 +377,7 @@ private slots:
     }
 
     void cleanupTestCase() {
+        afterEachKey() = {};
         qApp->removeEventFilter(&m_mouse);
         m_app.reset();
         FileDialogs::install(nullptr);
@@ -357,6 +428,71 @@ private slots:
             [] { return focus() && focus()->property("route") == QStringLiteral("/dashboard"); },
             "the menu's top"));
         key(Qt::Key_Escape);
+    }
+
+    // F1: the help opens with the keyboard in its list, every key shown
+    // whole beside its label, and the last row reached by End.
+    void readsEveryKeyInTheHelp() {
+        key(Qt::Key_F1);
+        QVERIFY(waitFor([] { return modal("KeyboardShortcutsDialog"); }, "the help"));
+        QVERIFY(focusLandsOn("shortcutsBody"));
+        QWidget* help = modal("KeyboardShortcutsDialog");
+        const auto* body = help->findChild<QAbstractScrollArea*>(QStringLiteral("shortcutsBody"));
+        QVERIFY(body);
+        const QRect port(body->viewport()->mapTo(help, QPoint()), body->viewport()->size());
+        const QList<QLabel*> keys = help->findChildren<QLabel*>(QStringLiteral("keyCap"));
+        QVERIFY(keys.size() > 30);
+        for (const QLabel* k : keys) {
+            const QRect at(k->mapTo(help, QPoint()), k->size());
+            QVERIFY2(at.left() >= port.left() && at.right() <= port.right(), qPrintable(k->text()));
+        }
+        shot(QStringLiteral("01b_help"));
+        key(Qt::Key_End);
+        QVERIFY(waitFor([&] { return wholeInView(keys.last()); }, "the help's last key"));
+        shot(QStringLiteral("01c_help_end"));
+        key(Qt::Key_Home);
+        QVERIFY(waitFor([&] { return wholeInView(keys.first()); }, "the help's first key"));
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([] { return !QApplication::activeModalWidget(); }, "the help closed"));
+    }
+
+    // A new customer half typed, Ctrl+Shift+J asks "Discard changes?"; a
+    // navigation key pressed on that question opens nothing over it (no
+    // second question, no page beneath), the keyboard stays in it, and
+    // Escape answers it: the form is still there with what was typed.
+    void keepsOneDialogAtATime() {
+        key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/customers/add"); },
+                        "the customer form"));
+        QVERIFY(waitFor([] { return qobject_cast<QLineEdit*>(focus()); }, "the customer's name"));
+        type(QStringLiteral("Ravi Stores"));
+        key(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(waitFor([] { return modal("confirmDialog"); }, "the discard question"));
+        QWidget* question = modal("confirmDialog");
+        for (const auto& [k, mods] :
+             {std::pair{Qt::Key_N, Qt::KeyboardModifiers(Qt::ControlModifier)},
+              std::pair{Qt::Key_1, Qt::KeyboardModifiers(Qt::ControlModifier)},
+              std::pair{Qt::Key_F1, Qt::KeyboardModifiers()}}) {
+            key(k, mods);
+            QTest::qWait(200);
+            QVERIFY2(QApplication::activeModalWidget() == question, qPrintable(describe(focus())));
+            QVERIFY2(question->isAncestorOf(focus()), qPrintable(describe(focus())));
+            QCOMPARE(route(), QStringLiteral("/customers/add"));
+        }
+        shot(QStringLiteral("01d_one_question"));
+        key(Qt::Key_Escape);
+        QVERIFY(
+            waitFor([] { return !QApplication::activeModalWidget(); }, "the question answered"));
+        QCOMPARE(route(), QStringLiteral("/customers/add"));
+        QVERIFY(waitFor([] { return qobject_cast<QLineEdit*>(focus()); }, "the name again"));
+        QCOMPARE(qobject_cast<QLineEdit*>(focus())->text(), QStringLiteral("Ravi Stores"));
+        // Leaving it now: Escape, then Discard.
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([] { return modal("confirmDialog"); }, "the discard question again"));
+        QVERIFY(tabToName(QStringLiteral("confirmButton")));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([&] { return page() && page()->inherits("DashboardScreen"); },
+                        "back on the dashboard"));
     }
 
     // Settings, Alt+3, Enter on the business profile: the form opens on the
@@ -478,6 +614,12 @@ private slots:
         QVERIFY(waitFor([] { return modal("noteCreateDialog"); }, "Ctrl+N's debit note"));
         QCOMPARE(modal("noteCreateDialog")->windowTitle(), QStringLiteral("New Debit Note"));
         shot(QStringLiteral("03c_debit_note_dialog"));
+        // Sent empty, it says what is missing without hiding its buttons.
+        saveKey();
+        QVERIFY(
+            waitFor([] { return !MessageBar::currentText(modal("noteCreateDialog")).isEmpty(); },
+                    "what the note lacks"));
+        shot(QStringLiteral("03d_debit_note_incomplete"));
         key(Qt::Key_Escape);
         QVERIFY(waitFor([] { return !modal("noteCreateDialog"); }, "the second note unsent"));
     }
@@ -648,6 +790,13 @@ private slots:
             },
             "INV-0002 paid"));
         shot(QStringLiteral("12_invoice_paid"));
+        // The help's key for a sales return works on the paid invoice's
+        // page; Escape leaves the note unmade.
+        key(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(waitFor([] { return modal("creditNoteDialog"); }, "the credit note by its key"));
+        shot(QStringLiteral("12a_credit_note_by_key"));
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([] { return !QApplication::activeModalWidget(); }, "no credit note"));
         key(Qt::Key_Escape);
         QVERIFY(waitFor([&] { return route() == QStringLiteral("/invoices"); }, "the invoices"));
         // The list read both invoices again after the receipt, with no key
@@ -802,6 +951,25 @@ private slots:
                          qPrintable(title + QStringLiteral(": ") + figure));
             opened << title;
             shot(QStringLiteral("17_report_%1").arg(opened.size(), 2, 10, QLatin1Char('0')));
+            // The body takes the keys whatever its height: End reaches its
+            // foot (the Balance Sheet's last line, below the fold at 1366 ×
+            // 768), Home its top.
+            if (title == QLatin1String("Balance Sheet")) {
+                const auto last = [&] {
+                    return page()->findChild<QLabel*>(QStringLiteral("liabilitiesEquitySummary"));
+                };
+                const auto first = [&] {
+                    return page()->findChild<QLabel*>(QStringLiteral("sectionTitle"));
+                };
+                QVERIFY(waitFor([&] { return last() && first(); }, "the balance sheet"));
+                key(Qt::Key_Down);
+                key(Qt::Key_PageDown);
+                key(Qt::Key_End);
+                QVERIFY(waitFor([&] { return wholeInView(last()); }, "its last line by End"));
+                shot(QStringLiteral("17_balance_sheet_end"));
+                key(Qt::Key_Home);
+                QVERIFY(waitFor([&] { return wholeInView(first()); }, "its first line by Home"));
+            }
             key(Qt::Key_Escape);
             QVERIFY2(waitFor([&] { return route() == QStringLiteral("/reports") && focus() == at; },
                              "back on the tile"),
@@ -1136,6 +1304,12 @@ private slots:
     // Every screen the walk passed, at 1366 × 768: no label, date field or
     // drop-down shows its text cut off.
     void noTextWasCut() { QVERIFY2(m_cut.isEmpty(), qPrintable(m_cut.join(u'\n'))); }
+
+    // After every key the walk pressed: the focused field whole in view,
+    // and no message bar over a button or over that field.
+    void theKeyboardWasAlwaysInView() {
+        QVERIFY2(m_unseen.isEmpty(), qPrintable(m_unseen.join(u'\n')));
+    }
 
     void noMouseWasUsed() { QCOMPARE(m_mouse.presses, 0); }
 };

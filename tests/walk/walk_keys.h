@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
+#include <QScreen>
 #include <QWindow>
 #include <QtTest>
 #include <functional>
@@ -75,11 +76,23 @@ inline QWindow* front() {
     return nullptr;
 }
 
+// Run after every key the walk presses: what a person sees once the key
+// has landed (the walk checks where the keyboard is).
+inline std::function<void()>& afterEachKey() {
+    static std::function<void()> watch;
+    return watch;
+}
+inline void keyLanded() {
+    if (afterEachKey())
+        afterEachKey()();
+}
+
 inline void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QWindow* w = front();
     QVERIFY2(w, "no window takes keys");
     QTest::keyClick(w, k, mods);
     QTest::qWait(20);
+    keyLanded();
 }
 
 inline void type(const QString& text) {
@@ -89,6 +102,23 @@ inline void type(const QString& text) {
         QTest::keyClick(w, c.toLatin1());
     }
     QTest::qWait(20);
+    keyLanded();
+}
+
+// All of `area` (in `w`'s coordinates) is on the screen: inside `w`, every
+// widget around it (a scrolled page clips what it holds), its window and
+// the screen.
+inline bool wholeInView(const QWidget* w, const QRect& area) {
+    if (!w || !w->isVisible() || !w->rect().contains(area))
+        return false;
+    const QRect shown(w->mapToGlobal(area.topLeft()), area.size());
+    for (const QWidget* p = w->parentWidget(); p; p = p->isWindow() ? nullptr : p->parentWidget())
+        if (!QRect(p->mapToGlobal(QPoint(0, 0)), p->size()).contains(shown))
+            return false;
+    return !w->screen() || w->screen()->geometry().contains(shown);
+}
+inline bool wholeInView(const QWidget* w) {
+    return w && wholeInView(w, w->rect());
 }
 
 // The widget keys land on: the focused one, or, while no window is
@@ -160,6 +190,7 @@ inline bool tabTo(const std::function<bool(QWidget*)>& is, int most = 60, bool b
                 break;
             QTest::keyClick(w, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
             QTest::qWait(10);
+            keyLanded();
         }
         if (focus() && is(focus()))
             return true;

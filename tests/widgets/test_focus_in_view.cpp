@@ -6,7 +6,10 @@
 
 #include "support/coro.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -86,6 +89,50 @@ private slots:
         QWidget* next = QApplication::focusWidget();
         QVERIFY(next && next != field);
         QVERIFY(clear(next));
+    }
+
+    // A dialog's own message lies over none of its buttons and fields: above
+    // the buttons where there is room, else at the top; with no button at
+    // its foot the bar keeps its place.
+    void aMessageBarLeavesADialogsButtonsClear_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("buttons");
+        QTest::newRow("a short dialog") << 200 << true;
+        QTest::newRow("a tall dialog") << 520 << true;
+        QTest::newRow("no room above the buttons") << 150 << true;
+        QTest::newRow("no buttons") << 200 << false;
+    }
+    void aMessageBarLeavesADialogsButtonsClear() {
+        QFETCH(int, height);
+        QFETCH(bool, buttons);
+        QDialog dialog;
+        auto* column = new QVBoxLayout(&dialog);
+        column->addSpacing(40);  // the dialog's title
+        auto* field = new QLineEdit;
+        column->addWidget(field);
+        column->addStretch(1);
+        auto* row = new QHBoxLayout;
+        QList<QPushButton*> all;
+        if (buttons)
+            for (const char* text : {"Cancel", "Save & New", "Save"})
+                row->addWidget(all.emplace_back(new QPushButton(QString::fromUtf8(text))));
+        column->addLayout(row);
+        dialog.resize(420, height);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        MessageBar::show(&dialog, QStringLiteral("Fill all required fields"),
+                         QColor::fromRgba(MessageBar::kPlain));
+        QWidget* bar = MessageBar::current(&dialog);
+        QVERIFY(bar && bar->isVisible());
+        QVERIFY(dialog.rect().contains(bar->geometry()));
+        for (QPushButton* b : all)
+            QVERIFY2(!QRect(b->mapTo(&dialog, QPoint()), b->size()).intersects(bar->geometry()),
+                     qPrintable(b->text()));
+        if (buttons)
+            QVERIFY(
+                !QRect(field->mapTo(&dialog, QPoint()), field->size()).intersects(bar->geometry()));
+        if (!buttons)  // where it always stood: 16 px above the foot
+            QCOMPARE(bar->geometry().bottom(), dialog.height() - 16 - 1);
     }
 };
 

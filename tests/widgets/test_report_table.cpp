@@ -209,10 +209,15 @@ void TestReportTable::format_data() {
                              << "₹1,00,00,000";
     QTest::newRow("-2500.25") << -2500.25 << "-₹2,500.25"
                               << "-₹2,500";
-    QTest::newRow("-0.001 keeps its sign") << -0.001 << "-₹0.00"
-                                           << "-₹0";
-    QTest::newRow("negative zero") << -0.0 << "-₹0.00"
-                                   << "-₹0";
+    // A zero is ₹0: an amount that rounds to it has no sign.
+    QTest::newRow("-0.001 is a zero") << -0.001 << "₹0.00"
+                                      << "₹0";
+    QTest::newRow("negative zero") << -0.0 << "₹0.00"
+                                   << "₹0";
+    QTest::newRow("-0.40, a round-off") << -0.40 << "-₹0.40"
+                                        << "₹0";
+    QTest::newRow("-0.004") << -0.004 << "₹0.00"
+                            << "₹0";
     // Halves of the written decimal round away from zero, not by binary value.
     QTest::newRow("1.005") << 1.005 << "₹1.01"
                            << "₹1";

@@ -7,6 +7,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
+class SqliteDb;
+
 namespace srv {
 
 struct RunningArea {
@@ -30,6 +34,16 @@ struct RunningArea {
     // each ending with ";" at the end of a line. Empty for guards.
     QString rebuild;
     QList<Kept> kept;
+    // What the start runs for every business in place of `rebuild` when the
+    // area's definition changed (the same when empty): the stock chain puts
+    // its products among those waiting, its rows of values being there.
+    QString restart;
+    // Work the rebuild leaves to C++, for business ?1, after its statements
+    // (the stock chain: store/stock_chain.h). Empty for most areas.
+    std::function<void(SqliteDb&, qint64)> work;
+    // A mark of what `work` does, in the digest: changed with its rule, so
+    // a changed rule rebuilds the area at the next start.
+    QString version;
 };
 
 }  // namespace srv

@@ -50,6 +50,7 @@ struct Parsed {
     const RunningArea* area;
     QList<RunningFigures::Trigger> triggers;
     QStringList rebuild;
+    QStringList restart;  // what the start runs in place of rebuild
     QString digest;
 };
 
@@ -58,7 +59,11 @@ const QList<Parsed>& parsed() {
         QList<Parsed> out;
         QSet<QString> names;
         for (const RunningArea& area : RunningFigures::areas()) {
-            Parsed p{&area, parseTriggers(area), parseStatements(area.rebuild), {}};
+            Parsed p{&area,
+                     parseTriggers(area),
+                     parseStatements(area.rebuild),
+                     parseStatements(area.restart.isEmpty() ? area.rebuild : area.restart),
+                     {}};
             QCryptographicHash hash(QCryptographicHash::Sha1);
             hash.addData(area.name.toUtf8());
             for (const RunningFigures::Trigger& t : p.triggers) {
@@ -71,6 +76,14 @@ const QList<Parsed>& parsed() {
             }
             hash.addData(QByteArrayView("\n--\n", 4));
             hash.addData(p.rebuild.join(QLatin1Char('\n')).toUtf8());
+            if (!area.restart.isEmpty()) {
+                hash.addData(QByteArrayView("\n--\n", 4));
+                hash.addData(p.restart.join(QLatin1Char('\n')).toUtf8());
+            }
+            if (!area.version.isEmpty()) {
+                hash.addData(QByteArrayView("\n--\n", 4));
+                hash.addData(area.version.toUtf8());
+            }
             p.digest = QString::fromLatin1(hash.result().toHex());
             out.append(p);
         }
@@ -93,10 +106,22 @@ QString quoted(const QString& name) {
            QLatin1Char('"');
 }
 
-void rebuildParsed(SqliteDb& db, qint64 businessId, const Parsed& p) {
-    for (const QString& statement : p.rebuild)
+void run(SqliteDb& db, qint64 businessId, const QStringList& statements) {
+    for (const QString& statement : statements)
         db.execute(statement, statement.contains(QLatin1String("?1")) ? QVariantList{businessId}
                                                                       : QVariantList{});
+}
+
+void rebuildParsed(SqliteDb& db, qint64 businessId, const Parsed& p) {
+    run(db, businessId, p.rebuild);
+    if (p.area->work)
+        p.area->work(db, businessId);
+}
+
+// At the start: the area's restart. Its work is left to the store's own
+// (the stock days: StockRework), after the server answers.
+void restartParsed(SqliteDb& db, qint64 businessId, const Parsed& p) {
+    run(db, businessId, p.restart);
 }
 
 // Areas whose figures are sums of the rows another area writes, many to a
@@ -106,7 +131,6 @@ const QHash<QString, QStringList>& sumsOf() {
     static const QHash<QString, QStringList> sums = {
         {QStringLiteral("ledger postings"),
          {QStringLiteral("ledger totals"), QStringLiteral("book moves")}},
-        {QStringLiteral("stock values"), {QStringLiteral("invoice costs")}},
     };
     return sums;
 }
@@ -222,7 +246,7 @@ QStringList RunningFigures::sync(SqliteDb& db) {
                 QElapsedTimer areaTimer;
                 areaTimer.start();
                 for (const Trigger& t : p->triggers) db.exec(t.sql);
-                for (const qint64 id : std::as_const(ids)) rebuildParsed(db, id, *p);
+                for (const qint64 id : std::as_const(ids)) restartParsed(db, id, *p);
                 took << QStringLiteral("%1 %2 ms").arg(p->area->name).arg(areaTimer.elapsed());
             }
             // Triggers on one table fire in the order they were made: made
@@ -243,8 +267,7 @@ QStringList RunningFigures::sync(SqliteDb& db) {
     if (businesses > 0)
         qInfo("Running figures rebuilt from the documents of %lld %s in %lld ms: %s",
               static_cast<long long>(businesses), businesses == 1 ? "business" : "businesses",
-              static_cast<long long>(timer.elapsed()),
-              qPrintable(took.join(QStringLiteral(", "))));
+              static_cast<long long>(timer.elapsed()), qPrintable(took.join(QStringLiteral(", "))));
     return rebuilt;
 }
 

@@ -43,7 +43,8 @@ public:
     // A digest of every area's, for files derived from the schema (bench caches).
     static QString digest();
 
-    // Makes the database's triggers the defined ones and rebuilds, for every
+    // Makes the database's triggers the defined ones and rebuilds (an area
+    // with a restart: restarts, its work left to the store), for every
     // business, each area whose definition differs from the one the database
     // was built with (its digest in running_definitions) or whose triggers were
     // not all there as defined. An area whose triggers are there exactly as

@@ -84,5 +84,6 @@ Migration step63();  // what a restore keeps: voucher numbers and the books lock
 Migration step64();  // what credit notes take off the sale value
 Migration step65();  // document numbers withdrawn
 Migration step66();  // stock at a moving average
+Migration step67();  // stock at cost worked a day at a time, from the moves that stand
 
 }  // namespace srv::schema

@@ -16,6 +16,7 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/save_and_new.h"
+#include "ui_base/widgets/scroll_keys.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QAbstractButton>
@@ -31,6 +32,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <utility>
@@ -140,6 +142,22 @@ void KeyboardShortcutService::init() {
     s.m_installed = true;
     s.m_filter = new ShortcutFilter(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(s.m_filter);
+    // A window beneath a modal dialog takes no key: when the window system
+    // hands it the keyboard all the same (a click on it, a dialog closed
+    // over another), the keyboard goes back to the dialog in front.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, s.m_filter, [](QWindow* now) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!now || !modal || now == modal->windowHandle() || now->type() == Qt::Popup ||
+            now->type() == Qt::ToolTip)
+            return;
+        for (QWindow* w = now; w; w = w->transientParent())
+            if (w == modal->windowHandle())
+                return;
+        QTimer::singleShot(0, modal, [dialog = QPointer<QWidget>(modal)] {
+            if (dialog && dialog == QApplication::activeModalWidget() && dialog->isVisible())
+                dialog->activateWindow();
+        });
+    });
 }
 
 void KeyboardShortcutService::dispose() {
@@ -287,6 +305,12 @@ bool KeyboardShortcutService::handle(QKeyEvent* event) {
     const std::optional<Shortcut> hit = match(event->key(), ctrl, shift);
     if (!hit)
         return false;
+    // One modal dialog at a time: a page opened beneath a dialog (and its
+    // own "Discard changes?" over the first) would leave the keyboard in a
+    // window the dialog blocks, where no key reaches anything. The key is
+    // the dialog's, to take or to leave.
+    if (QApplication::activeModalWidget())
+        return false;
     switch (hit->action) {
         case Action::Go:
             if (mayOpen(hit->route, nav->stack()))
@@ -373,8 +397,13 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
     outer->addWidget(header);
 
     auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("shortcutsBody"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list opens with the keyboard: the arrows and pages read it, Tab
+    // goes on to Close.
+    ScrollKeys::install(scroll);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 12, 20, 12);
@@ -416,8 +445,13 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
             auto* label = plainLabel(s.label, body);
             label->setObjectName(QStringLiteral("shortcutLabel"));
             AppTheme::setFontSize(label, 13);
+            // The keys are what the help is for: they keep their width and a
+            // long label takes a second line beside them.
+            label->setWordWrap(true);
             row->addWidget(label, 1);
-            row->addWidget(new KeyBadge(s.keys, body));
+            auto* badge = new KeyBadge(s.keys, body);
+            badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+            row->addWidget(badge, 0, Qt::AlignVCenter);
             column->addLayout(row);
         }
         auto* divider = new QFrame(body);
@@ -442,6 +476,7 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
     footer->addWidget(close);
     outer->addLayout(footer);
     resize(480, 620);
+    scroll->setFocus(Qt::OtherFocusReason);
 }
 
 KeyboardShortcutsDialog* KeyboardShortcutsDialog::showFor(QWidget* context) {

@@ -1,4 +1,5 @@
 #include "core/database/sqlite_db.h"
+#include "core/database/sqlite_row.h"
 
 #include <sqlite3.h>
 
@@ -249,45 +250,44 @@ int SqliteDb::execute(const QString& sql, const QVariantList& params) {
     return sqlite3_changes(m_db);
 }
 
+QVariantMap sqliteRow(sqlite3_stmt* s, QStringList& names) {
+    // The names are read at a row: a kept statement is compiled again inside
+    // its first step after the schema changed, and may gain columns.
+    const int cols = sqlite3_column_count(s);
+    if (names.size() != cols) {
+        names.clear();
+        for (int c = 0; c < cols; ++c) names << QString::fromUtf8(sqlite3_column_name(s, c));
+    }
+    QVariantMap row;
+    for (int c = 0; c < cols; ++c) {
+        switch (sqlite3_column_type(s, c)) {
+            case SQLITE_INTEGER:
+                row.insert(names[c], qint64(sqlite3_column_int64(s, c)));
+                break;
+            case SQLITE_FLOAT:
+                row.insert(names[c], sqlite3_column_double(s, c));
+                break;
+            case SQLITE_TEXT:
+                row.insert(names[c], QString::fromUtf8(
+                                         reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                                         sqlite3_column_bytes(s, c)));
+                break;
+            case SQLITE_BLOB:
+                row.insert(names[c], QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)),
+                                                sqlite3_column_bytes(s, c)));
+                break;
+            default:
+                row.insert(names[c], QVariant());
+        }
+    }
+    return row;
+}
+
 QList<QVariantMap> SqliteDb::query(const QString& sql, const QVariantList& params) {
     Statement stmt(*this, sql, params);
-    sqlite3_stmt* const s = stmt.get();
     QList<QVariantMap> rows;
-    // The names are read at the first row: a kept statement is compiled again
-    // inside its first step after the schema changed, and may gain columns.
-    int cols = -1;
     QStringList names;
-    while (stmt.step()) {
-        if (cols < 0) {
-            cols = sqlite3_column_count(s);
-            for (int c = 0; c < cols; ++c) names << QString::fromUtf8(sqlite3_column_name(s, c));
-        }
-        QVariantMap row;
-        for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(s, c)) {
-                case SQLITE_INTEGER:
-                    row.insert(names[c], qint64(sqlite3_column_int64(s, c)));
-                    break;
-                case SQLITE_FLOAT:
-                    row.insert(names[c], sqlite3_column_double(s, c));
-                    break;
-                case SQLITE_TEXT:
-                    row.insert(
-                        names[c],
-                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
-                                          sqlite3_column_bytes(s, c)));
-                    break;
-                case SQLITE_BLOB:
-                    row.insert(names[c],
-                               QByteArray(static_cast<const char*>(sqlite3_column_blob(s, c)),
-                                          sqlite3_column_bytes(s, c)));
-                    break;
-                default:
-                    row.insert(names[c], QVariant());
-            }
-        }
-        rows.append(std::move(row));
-    }
+    while (stmt.step()) rows.append(sqliteRow(stmt.get(), names));
     return rows;
 }
 

@@ -111,7 +111,8 @@ void DocumentEntry::applyAutoGstType(const std::optional<QJsonObject>& business)
         return;
     const QString gstin = customer ? customer->gstin : QString();
     const QString state = customer ? customer->state : QString();
-    if (const std::optional<bool> inter = PlaceOfSupply::isInterState(business, gstin, state))
+    const QString pin = customer ? customer->pincode : QString();
+    if (const std::optional<bool> inter = PlaceOfSupply::isInterState(business, gstin, state, pin))
         isInterState = *inter;
 }
 
@@ -127,8 +128,9 @@ std::optional<QString> DocumentEntry::igstRefusal(
     const QString own =
         PlaceOfSupply::codeFor(jsonTextForm(business->value(QStringLiteral("gstin"))),
                                jsonTextForm(business->value(QStringLiteral("state"))));
-    return PlaceOfSupply::igstRefusal(own, PlaceOfSupply::codeFor(customer->gstin, customer->state),
-                                      customer->name);
+    return PlaceOfSupply::igstRefusal(
+        own, PlaceOfSupply::placeOf(customer->gstin, customer->state, customer->pincode),
+        customer->name);
 }
 
 std::optional<QString> DocumentEntry::chooseGstType(bool interState,

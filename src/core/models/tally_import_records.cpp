@@ -46,12 +46,18 @@ QJsonObject TallyInvoiceRecord::toJson() const {
         {QStringLiteral("sgst"), sgst},           {QStringLiteral("igst"), igst},
         {QStringLiteral("total"), total},
     };
+    if (discount != 0)
+        o.insert(QStringLiteral("discount"), discount);
+    if (cess != 0)
+        o.insert(QStringLiteral("cess"), cess);
     if (roundOff != 0)
         o.insert(QStringLiteral("round_off"), roundOff);
     if (!partyGstin.isEmpty())
         o.insert(QStringLiteral("party_gstin"), partyGstin);
     if (!placeOfSupply.isEmpty())
         o.insert(QStringLiteral("place_of_supply"), placeOfSupply);
+    if (!reference.isEmpty())
+        o.insert(QStringLiteral("reference"), reference);
     return o;
 }
 

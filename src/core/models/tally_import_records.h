@@ -69,18 +69,26 @@ struct TallyInvoiceRecord {
     QString narration;
     QString partyGstin;     // as the voucher names its party; often empty
     QString placeOfSupply;  // the voucher's place of supply or party state; often empty
+    // The document a note is against: the voucher's reference, else the
+    // bill its party's entry is allocated against; often empty.
+    QString reference;
     QList<TallyItemLine> items;
     double subtotal = 0;  // the items and the other amounts of sales or purchase
+    // What ledgers of the other side (a discount) take off the items'
+    // value before tax; the subtotal is net of it.
+    double discount = 0;
     double cgst = 0;
     double sgst = 0;
     double igst = 0;
+    double cess = 0;      // kept nowhere: a voucher that charges one is refused
     double roundOff = 0;  // adds to the total; below 0 when it takes off
     double total = 0;     // the party's amount
 
     // "type", "party", "date", "voucher_no", "narration", "items" (each
     // "name", "qty", "rate", "amount", and "gst_rate" where known),
-    // "subtotal", "cgst", "sgst", "igst", "total"; "round_off",
-    // "party_gstin" and "place_of_supply" when not zero or empty.
+    // "subtotal", "cgst", "sgst", "igst", "total"; "discount", "cess",
+    // "round_off", "party_gstin", "place_of_supply" and "reference" when not
+    // zero or empty.
     QJsonObject toJson() const;
     // How the import log names it: "Sales 12 (Ravi Traders)".
     QString label() const;

@@ -281,13 +281,28 @@ std::optional<TallyPaymentRecord> paymentRecord(const Tree& t, int n) {
     return r;
 }
 
+// The bill a ledger entry is allocated against ("Agst Ref"): the document
+// a note settles when the voucher names no reference of its own.
+QString allocatedAgainst(const Tree& t, int e) {
+    QString found;
+    forChildren(t, e, "BILLALLOCATIONS.LIST", [&](int b) {
+        if (found.isEmpty() && child(t, b, "BILLTYPE").toLower() == QLatin1String("agst ref"))
+            found = child(t, b, "NAME");
+    });
+    return found;
+}
+
 // A voucher as Tally books it: its goods lines (both inventory lists), its
 // ledger entries (both lists) and, among them, the party's amount, the GST
-// ledgers by head, a round-off and the other ledgers of sales or purchase.
-// The party's entry is the one of its ledger; without one, the largest
-// entry on the party's side (a Yes entry below zero, or a No entry above).
-// Amounts beside the party's are counted on the side opposite to it, so a
-// sale (party debited) and a purchase (party credited) read alike.
+// ledgers by head, a cess, a round-off and the other ledgers of sales or
+// purchase. An entry whose sign disagrees with its flag (a debit, flagged
+// Yes, is below zero; a credit, No, above) never counts: Tally writes none,
+// so such an entry is no amount of the voucher's. The party's entry is the
+// one of its ledger; without one, the largest flagged entry; without that
+// either, the total is what the entries that count add up to. Amounts beside the party's are
+// counted on the side opposite to it, so a sale (party debited) and a purchase (party credited)
+// read alike; those on the party's side (a discount) lower the taxable value and are the voucher's
+// discount.
 TallyInvoiceRecord voucherRecord(const Tree& t, int n, const QString& type) {
     TallyInvoiceRecord r;
     r.type = type;
@@ -296,6 +311,7 @@ TallyInvoiceRecord voucherRecord(const Tree& t, int n, const QString& type) {
     r.placeOfSupply = child(t, n, "PLACEOFSUPPLY");
     if (r.placeOfSupply.isEmpty())
         r.placeOfSupply = child(t, n, "STATENAME");
+    r.reference = child(t, n, "REFERENCE");
     double itemsTotal = 0;
     for (const char* tag : {"ALLINVENTORYENTRIES.LIST", "INVENTORYENTRIES.LIST"}) {
         forChildren(t, n, tag, [&](int e) {
@@ -312,7 +328,8 @@ TallyInvoiceRecord voucherRecord(const Tree& t, int n, const QString& type) {
     std::vector<Entry> others;
     double partyRaw = 0;
     bool partyFound = false;
-    int best = -1;  // the largest entry on the party's side, without a party entry
+    QString allocated;
+    int best = -1;  // the largest flagged entry, without a party entry
     const QString partyName = r.party.toCaseFolded();
     for (const char* tag : {"ALLLEDGERENTRIES.LIST", "LEDGERENTRIES.LIST"}) {
         forChildren(t, n, tag, [&](int e) {
@@ -320,9 +337,17 @@ TallyInvoiceRecord voucherRecord(const Tree& t, int n, const QString& type) {
             const double raw = cleaned(childBytes(t, e, "AMOUNT"), 0, true);
             const double a = positive(raw);
             const QString lower = ledger.toLower();
+            const QString d = child(t, e, "ISDEEMEDPOSITIVE").toLower();
+            const bool flagged = d == QLatin1String("yes") || d == QLatin1String("no");
+            const bool disagrees =
+                (d == QLatin1String("yes") && raw > 0) || (d == QLatin1String("no") && raw < 0);
             if (!partyName.isEmpty() && ledger.toCaseFolded() == partyName) {
+                if (disagrees)
+                    return;
                 partyRaw += raw;
                 partyFound = true;
+                if (allocated.isEmpty())
+                    allocated = allocatedAgainst(t, e);
                 return;
             }
             switch (ledgerHead(lower)) {
@@ -338,30 +363,43 @@ TallyInvoiceRecord voucherRecord(const Tree& t, int n, const QString& type) {
                 case Head::None:
                     break;
             }
-            // A cess is kept nowhere: left out, the voucher does not add up
-            // and is refused, rather than taking it for taxable value.
-            if (lower.contains(QLatin1String("cess")))
+            // A cess is kept nowhere: it is read apart, never taken for
+            // taxable value, so the voucher is refused in words naming it.
+            if (lower.contains(QLatin1String("cess"))) {
+                r.cess += a;
+                return;
+            }
+            if (disagrees)
                 return;
             const bool roundOff = lower.contains(QLatin1String("round"));
-            const QString d = child(t, e, "ISDEEMEDPOSITIVE").toLower();
-            const bool partySide =
-                (d == QLatin1String("yes") && raw < 0) || (d == QLatin1String("no") && raw > 0);
-            if (!roundOff && partySide && (best < 0 || a > positive(others[best].raw)))
+            if (!roundOff && flagged && raw != 0 &&
+                (best < 0 || a > positive(others[std::size_t(best)].raw)))
                 best = int(others.size());
             others.push_back({raw, roundOff});
         });
     }
     if (!partyFound && best >= 0) {
-        partyRaw = others[best].raw;
+        partyRaw = others[std::size_t(best)].raw;
         partyFound = true;
         others.erase(others.begin() + best);
     }
+    if (r.reference.isEmpty())
+        r.reference = allocated;
     // The side of the sales or purchase amounts: opposite to the party's.
     const double side = partyFound && partyRaw > 0 ? -1 : 1;
     double otherAmounts = 0;
-    for (const Entry& e : others) (e.roundOff ? r.roundOff : otherAmounts) += e.raw * side;
+    for (const Entry& e : others) {
+        const double v = e.raw * side;
+        if (e.roundOff) {
+            r.roundOff += v;
+        } else {
+            otherAmounts += v;
+            if (v < 0)
+                r.discount -= v;
+        }
+    }
     r.subtotal = itemsTotal + otherAmounts;
-    const double taxes = r.cgst + r.sgst + r.igst;
+    const double taxes = r.cgst + r.sgst + r.igst + r.cess;
     r.total = partyFound ? positive(partyRaw) : r.subtotal + taxes + r.roundOff;
     return r;
 }

@@ -4,6 +4,7 @@
 #include "core/utils/money.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -92,11 +93,14 @@ QString localDigits(QStringView digits, char32_t zero) {
 
 QString formatAmount(double amount, int decimals) {
     const MoneyPattern& p = current();
-    // A negative amount keeps its sign even when it rounds to zero (-0.001 gives -₹0.00).
-    const bool negative = std::signbit(amount) && !std::isnan(amount);
     const double absAmount = std::isfinite(amount) ? std::fabs(amount) : 0.0;
-
     const QString digits = roundedDigits(absAmount, decimals);
+    // A zero is ₹0 whatever side of it the amount lay: an amount that rounds
+    // to zero at the places shown (-0.40 in whole rupees, -0.001) has no sign.
+    const bool negative =
+        std::signbit(amount) && !std::isnan(amount) &&
+        std::any_of(digits.cbegin(), digits.cend(), [](QChar c) { return c > u'0' && c <= u'9'; });
+
     const qsizetype point = digits.indexOf(u'.');
     const QStringView whole = QStringView(digits).left(point < 0 ? digits.size() : point);
 

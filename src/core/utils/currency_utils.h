@@ -6,7 +6,8 @@
 
 // Money text in the business's currency symbol and number locale, e.g.
 // "₹1,23,456.78" for "en_IN". Amounts are rounded half away from zero on their
-// shortest decimal form, so 1.005 shows as 1.01.
+// shortest decimal form, so 1.005 shows as 1.01. A zero is ₹0: an amount that
+// rounds to it at the places shown has no minus sign (-0.40 in whole rupees).
 class CurrencyUtils {
 public:
     // The symbol falls back to "₹" and the locale to "en_IN" when blank; the

@@ -84,6 +84,11 @@ QString PlaceOfSupply::codeFor(const QString& gstin, const QString& stateName) {
     return code.isEmpty() ? codeForStateName(stateName) : code;
 }
 
+QString PlaceOfSupply::placeOf(const QString& gstin, const QString& stateName, const QString& pin) {
+    const QString code = codeFor(gstin, stateName);
+    return code.isEmpty() ? codeForPin(pin) : code;
+}
+
 QString PlaceOfSupply::codeForGstin(const QString& gstin) {
     const QString code = GstUtils::normalizeGstin(gstin).left(2);
     return code.size() == 2 && stateName(code) ? code : QString();
@@ -113,6 +118,7 @@ const QHash<QString, QString>& stateKeys() {
             {"nctofdelhi", "07"},
             {"nctdelhi", "07"},
             {"rj", "08"},
+            {"rajastan", "08"},
             {"up", "09"},
             {"br", "10"},
             {"sk", "11"},
@@ -127,15 +133,20 @@ const QHash<QString, QString>& stateKeys() {
             {"wb", "19"},
             {"bengal", "19"},
             {"jh", "20"},
+            {"jharkand", "20"},
             {"od", "21"},
             {"or", "21"},
             {"orissa", "21"},
+            {"orrisa", "21"},
+            {"odisa", "21"},
             {"cg", "22"},
             {"ct", "22"},
             {"chattisgarh", "22"},
             {"chhatisgarh", "22"},
             {"mp", "23"},
             {"gj", "24"},
+            {"gujrat", "24"},
+            {"gujarath", "24"},
             {"dnh", "26"},
             {"dd", "26"},
             {"dnhdd", "26"},
@@ -144,15 +155,21 @@ const QHash<QString, QString>& stateKeys() {
             {"damananddiu", "26"},
             {"mh", "27"},
             {"maharastra", "27"},
+            {"maharashtr", "27"},
             {"ka", "29"},
             {"karnatak", "29"},
+            {"karnatka", "29"},
             {"ga", "30"},
             {"ld", "31"},
             {"kl", "32"},
+            {"kerela", "32"},
+            {"keralam", "32"},
             {"tn", "33"},
+            {"tamilnad", "33"},
             {"py", "34"},
             {"pondicherry", "34"},
             {"pondy", "34"},
+            {"pondichery", "34"},
             {"an", "35"},
             {"andaman", "35"},
             {"andamanandnicobar", "35"},
@@ -214,6 +231,34 @@ QString PlaceOfSupply::stateOrGstinState(const QString& gstin, const QString& st
     return stateName(codeForGstin(gstin)).value_or(QStringLiteral(""));
 }
 
+QString PlaceOfSupply::documentState(const QString& gstin, const QString& state,
+                                     const QString& pin) {
+    if (!codeForStateName(state).isEmpty())
+        return state;
+    const std::optional<QString> placed = stateName(placeOf(gstin, state, pin));
+    return placed ? *placed : state;
+}
+
+std::optional<QString> PlaceOfSupply::unreadableState(const QString& state, bool byName) {
+    const bool named =
+        !byName || std::any_of(state.begin(), state.end(), [](QChar c) { return c.isLetter(); });
+    if (state.trimmed().isEmpty() || (named && !codeForStateName(state).isEmpty()))
+        return std::nullopt;
+    return QStringLiteral("\"%1\" is not the name of a state; choose a state from the list.")
+        .arg(state.trimmed());
+}
+
+std::optional<QString> PlaceOfSupply::gstinStateConflict(const QString& gstin,
+                                                         const QString& state) {
+    const QString registered = codeForGstin(gstin);
+    const QString named = codeForStateName(state);
+    if (registered.isEmpty() || named.isEmpty() || registered == named)
+        return std::nullopt;
+    const QString name = stateName(registered).value_or(registered);
+    return QStringLiteral("The GSTIN %1 is registered in %2; choose %2 or correct the GSTIN.")
+        .arg(GstUtils::normalizeGstin(gstin), name);
+}
+
 namespace {
 
 // The PIN codes of each state, as ranges of whole PINs in order; "" marks an
@@ -273,8 +318,8 @@ std::optional<QString> PlaceOfSupply::igstRefusal(const QString& ownCode, const 
     if (partyCode.isEmpty())
         return QStringLiteral(
                    "IGST needs a place of supply in another state, and %1 has no "
-                   "state or GSTIN that names one. Add the customer's state or GSTIN, "
-                   "or choose CGST + SGST.")
+                   "GSTIN, state or PIN code that names one. Add the customer's state or "
+                   "GSTIN, or choose CGST + SGST.")
             .arg(partyName);
     if (partyCode != ownCode)
         return std::nullopt;
@@ -306,22 +351,28 @@ std::optional<QString> routeText(const QString& ours, const QString& theirs) {
 
 std::optional<bool> PlaceOfSupply::isInterState(const std::optional<QJsonObject>& business,
                                                 const QString& partyGstin,
-                                                const QString& partyState) {
-    return differ(businessCode(business), codeFor(partyGstin, partyState));
+                                                const QString& partyState,
+                                                const QString& partyPin) {
+    return differ(businessCode(business), placeOf(partyGstin, partyState, partyPin));
 }
 
 std::optional<QString> PlaceOfSupply::route(const std::optional<QJsonObject>& business,
-                                            const QString& partyGstin, const QString& partyState) {
-    return routeText(businessCode(business), codeFor(partyGstin, partyState));
+                                            const QString& partyGstin, const QString& partyState,
+                                            const QString& partyPin) {
+    return routeText(businessCode(business), placeOf(partyGstin, partyState, partyPin));
 }
 
 std::optional<bool> PlaceOfSupply::isInterState(const BusinessProfile& business,
                                                 const QString& partyGstin,
-                                                const QString& partyState) {
-    return differ(codeFor(business.gstin, business.state), codeFor(partyGstin, partyState));
+                                                const QString& partyState,
+                                                const QString& partyPin) {
+    return differ(codeFor(business.gstin, business.state),
+                  placeOf(partyGstin, partyState, partyPin));
 }
 
 std::optional<QString> PlaceOfSupply::route(const BusinessProfile& business,
-                                            const QString& partyGstin, const QString& partyState) {
-    return routeText(codeFor(business.gstin, business.state), codeFor(partyGstin, partyState));
+                                            const QString& partyGstin, const QString& partyState,
+                                            const QString& partyPin) {
+    return routeText(codeFor(business.gstin, business.state),
+                     placeOf(partyGstin, partyState, partyPin));
 }

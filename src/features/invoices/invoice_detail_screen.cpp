@@ -221,9 +221,16 @@ void InvoiceDetailScreen::buildContent(QVBoxLayout* column) {
     }
 
     QWidget* content = column->parentWidget();
+    // Each key of the next step works in every state: the button shown
+    // takes its own, the other says why there is nothing to do.
     if (!inv.isPaid()) {
         m_payButton = addPayButton(column, [this] { return recordPayment(); });
+        sayWhyNot(content, DocumentKey::CreditNote,
+                  QStringLiteral("A sales return is made on a paid invoice: record its payment "
+                                 "first (Ctrl+R)."));
     } else {
+        sayWhyNot(content, DocumentKey::RecordPayment,
+                  QStringLiteral("Nothing is due on this invoice: it is paid in full."));
         m_creditButton =
             new QPushButton(glyphs::icon(Glyph::Swap, AppTheme::tone(AppTheme::Tone::Warning), 18),
                             buttonText(QStringLiteral("Sales Return / Credit Note")), content);

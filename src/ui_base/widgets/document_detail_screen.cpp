@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -411,6 +412,14 @@ void DocumentDetailScreen::giveKey(QAbstractButton* button, DocumentKey role, co
     button->setShortcut(keys);
     button->setToolTip(QStringLiteral("%1 (%2)").arg(translateUiText(tip),
                                                      keys.toString(QKeySequence::NativeText)));
+}
+
+void DocumentDetailScreen::sayWhyNot(QWidget* holder, DocumentKey role, const QString& why) {
+    auto* key = new QShortcut(keysOf(role), holder);
+    key->setContext(Qt::WindowShortcut);
+    connect(key, &QShortcut::activated, this, [this, why] {
+        MessageBar::show(this, translateUiText(why), QColor::fromRgba(MessageBar::kPlain));
+    });
 }
 
 QVBoxLayout* DocumentDetailScreen::addHeadedCard(QVBoxLayout* column, QLabel* heading,

@@ -93,6 +93,10 @@ public:
     // Gives `button` the key of `role` and says it in its tip after `tip`
     // (English, shown translated): "Print (Ctrl+P)".
     static void giveKey(QAbstractButton* button, DocumentKey role, const QString& tip);
+    // The key of `role` on a page that does not offer it in the state shown
+    // (a payment on a paid invoice): it says `why` (English, shown
+    // translated) instead of doing nothing. Lives as long as `holder`.
+    void sayWhyNot(QWidget* holder, DocumentKey role, const QString& why);
 
     // The PDF actions.
     QCoro::Task<> previewPdf();

@@ -441,7 +441,7 @@ void DocumentEntryScreen::syncFields() {
         gst.partySelected = hasCustomer;
         if (hasCustomer)
             gst.route = PlaceOfSupply::route(m_controller->business(), e.customer->gstin,
-                                             e.customer->state);
+                                             e.customer->state, e.customer->pincode);
         m_gstTile->setValues(gst);
     }
 

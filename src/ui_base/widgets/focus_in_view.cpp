@@ -18,6 +18,25 @@ QScrollArea* pageOf(QWidget* field) {
     return nullptr;
 }
 
+// Scrolls `area` so that all of `field` shows, `margin` clear above and
+// below. Qt's own ensureWidgetVisible shows only a text field's cursor
+// line: the rest of a tall field (an address of several lines) stayed
+// below the window. A field taller than the page keeps to its cursor.
+void showWhole(QScrollArea* area, QWidget* field, int margin) {
+    QWidget* content = area->widget();
+    QScrollBar* bar = area->verticalScrollBar();
+    const QRect at(field->mapTo(content, QPoint(0, 0)), field->size());
+    const int height = area->viewport()->height();
+    if (at.height() + 2 * margin > height)
+        return;
+    int value = bar->value();
+    if (at.bottom() + margin > value + height)
+        value = at.bottom() + margin - height + 1;
+    if (at.top() - margin < value)
+        value = at.top() - margin;
+    bar->setValue(value);
+}
+
 void keepFieldClearOf(QWidget* field, QWidget* window, const QRect& cover) {
     QScrollArea* area = pageOf(field);
     if (!area)
@@ -31,8 +50,10 @@ void keepFieldClearOf(QWidget* field, QWidget* window, const QRect& cover) {
 }  // namespace
 
 void keepClearOf(QWidget* window, const QRect& cover) {
-    QWidget* field = QApplication::focusWidget();
-    if (window && field && field->window() == window)
+    // The window's field, also while the window waits for the keyboard to
+    // come back to it (a dialog over it has just closed).
+    QWidget* field = window ? window->focusWidget() : nullptr;
+    if (field && field->window() == window)
         keepFieldClearOf(field, window, cover);
 }
 
@@ -49,6 +70,7 @@ void install() {
         if (!area)
             return;
         area->ensureWidgetVisible(now, 16, 32);
+        showWhole(area, now, 16);
         QWidget* window = now->window();
         for (QWidget* cover : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (cover->isVisible() && cover->property(kCoversFocus).toBool())

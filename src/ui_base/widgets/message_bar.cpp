@@ -3,6 +3,8 @@
 #include "core/utils/error_utils.h"
 #include "ui_base/widgets/focus_in_view.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +39,15 @@ public:
         m_layout->setContentsMargins(16, 10, 8, 10);
         m_layout->addWidget(m_label, 1);
         window->installEventFilter(this);
+        // What lies beneath may change while the bar shows (another page
+        // opens with a bar of buttons at its foot): the bar keeps clear.
+        auto* follow = new QTimer(this);
+        follow->setInterval(250);
+        connect(follow, &QTimer::timeout, this, [this] {
+            if (isVisible())
+                place();
+        });
+        follow->start();
     }
 
     void addAction(const QString& label, std::function<void()> action) {
@@ -64,7 +76,26 @@ public:
         int height = m_layout->totalHeightForWidth(width);
         if (height < 0)
             height = sizeHint().height();
-        setGeometry((window->width() - width) / 2, window->height() - height - 16, width, height);
+        QRect at((window->width() - width) / 2, window->height() - height - 16, width, height);
+        // Over the foot of the window, unless a button stands there (a
+        // dialog's Cancel and Save, a form's bottom bar): then just above
+        // the buttons, which stay where a person reaches for them, or, when
+        // a field stands there (a short dialog's last field), at the top of
+        // the window where none does.
+        if (topOfButtonsUnder(window, at) >= 0) {
+            for (int tries = 0; tries < 8; ++tries) {
+                const int top = topOfButtonsUnder(window, at);
+                if (top < 0 || top - at.height() - 8 < 0)
+                    break;
+                at.moveBottom(top - 8 - 1);
+            }
+            const QRect high(at.x(), 8, width, height);
+            if (coversAControl(window, at) && !coversAControl(window, high))
+                at = high;
+        }
+        if (at == geometry() && isVisible())
+            return;
+        setGeometry(at);
         raise();
         // The bar never hides the field being typed in.
         FocusInView::keepClearOf(window, geometry());
@@ -85,6 +116,43 @@ protected:
     }
 
 private:
+    // The top of the highest button under `at` (window coordinates) that
+    // stays put in `window`, or -1. Buttons on a scrolling page are left
+    // out: the page scrolls them clear of the bar.
+    int topOfButtonsUnder(QWidget* window, const QRect& at) const {
+        int top = -1;
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (!button->isVisible() || isAncestorOf(button) || button->window() != window)
+                continue;
+            bool scrolls = false;
+            for (QWidget* p = button->parentWidget(); p && p != window && !scrolls;
+                 p = p->parentWidget())
+                scrolls = qobject_cast<QAbstractScrollArea*>(p) != nullptr;
+            if (scrolls)
+                continue;
+            const QRect shown(button->mapTo(window, QPoint(0, 0)), button->size());
+            if (shown.intersects(at))
+                top = top < 0 ? shown.top() : std::min(top, shown.top());
+        }
+        return top;
+    }
+
+    // Whether `at` lies over any part shown of a control that takes the
+    // keyboard (a field, a button) in `window`.
+    bool coversAControl(QWidget* window, const QRect& at) const {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->focusPolicy() == Qt::NoFocus || isAncestorOf(w) ||
+                w->window() != window)
+                continue;
+            QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+            for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+                shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+            if (shown.intersects(at))
+                return true;
+        }
+        return false;
+    }
+
     QLabel* m_label = nullptr;
     QHBoxLayout* m_layout = nullptr;
     QColor m_colour;

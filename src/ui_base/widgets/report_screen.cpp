@@ -10,19 +10,23 @@
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/page_focus.h"
+#include "ui_base/widgets/scroll_keys.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
@@ -66,11 +70,15 @@ ReportScreen::ReportScreen(const QString& title, QWidget* parent)
     connect(m_more, &QPushButton::clicked, this, [this] { loadMore(); });
     m_column->addWidget(m_more, 0, Qt::AlignHCenter);
     m_column->addWidget(m_core->moreRow());
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(m_content);
-    m_core->setContent(scroll);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("reportBody"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(m_content);
+    // The body is read by keys whatever its height: the arrows, the pages
+    // and Home/End move the table's own rows first, then the page.
+    ScrollKeys::install(m_scroll, [this] { return bodyBars(); });
+    m_core->setContent(m_scroll);
 
     m_refresh = ui::refreshButton();
     connect(m_refresh, &QToolButton::clicked, this, [this] { reload(); });
@@ -341,14 +349,47 @@ void ReportScreen::followCore() {
 void ReportScreen::focusOnArrival() {
     // The page opened while it loaded, its content hidden: the keyboard went
     // to the frame. Once the content shows, a control the screen marked
-    // (the reports hub's first tile) takes it, unless the user moved on.
-    QWidget* target = PageFocus::markedInitialFocus(this);
-    if (!target || !isVisible() || QApplication::activeModalWidget())
+    // (the reports hub's first tile) takes it, else the body, so that the
+    // arrows read the report at once; unless the user moved on.
+    if (!isVisible() || QApplication::activeModalWidget())
         return;
     QWidget* focus = window()->focusWidget();
-    if (focus && (!isAncestorOf(focus) || m_content->isAncestorOf(focus)))
+    if (focus && (!isAncestorOf(focus) || m_content->isAncestorOf(focus) || focus == m_scroll))
         return;
-    target->setFocus(Qt::OtherFocusReason);
+    QWidget* target = PageFocus::markedInitialFocus(this);
+    if (!target && !m_embedded && m_scroll->isVisible())
+        target = m_scroll;
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+QList<QScrollBar*> ReportScreen::bodyBars() const {
+    QList<QScrollBar*> bars;
+    if (m_table->isVisible() && m_table->view())
+        bars << m_table->view()->verticalScrollBar();
+    bars << m_scroll->verticalScrollBar();
+    return bars;
+}
+
+void ReportScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After the navigator has given the page its first focus (the app
+    // bar's first action): a report already loaded takes it on to its body.
+    if (m_state == State::Loaded)
+        QTimer::singleShot(0, this, [this] { focusOnArrival(); });
+}
+
+void ReportScreen::keyPressEvent(QKeyEvent* event) {
+    // The pages and the ends from wherever the keyboard is on the report
+    // (an app-bar action, the period button): a key none of them took.
+    const int key = event->key();
+    const bool page = key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home ||
+                      key == Qt::Key_End;
+    if (page && m_scroll->isVisible() && ScrollKeys::apply(event, bodyBars())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ReportScreen::showState() {

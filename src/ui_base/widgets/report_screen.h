@@ -40,8 +40,12 @@
 class AppScaffold;
 class QBoxLayout;
 class QHBoxLayout;
+class QKeyEvent;
 class QPushButton;
+class QScrollArea;
+class QScrollBar;
 class QShortcut;
+class QShowEvent;
 class QToolButton;
 class QVBoxLayout;
 
@@ -171,11 +175,15 @@ protected:
     // Whether the add button shows (a permission); asked on every change.
     virtual bool mayAdd() const { return true; }
     void showState();
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ensureAppBar();
     void followCore();
     void focusOnArrival();
+    // What the keys scroll: the table's rows while it shows, then the page.
+    QList<QScrollBar*> bodyBars() const;
 
     ListCore* m_core = nullptr;
     State m_state = State::Loading;
@@ -189,6 +197,7 @@ private:
     AppScaffold* m_scaffold = nullptr;
     QList<QWidget*> m_actions;
     QVBoxLayout* m_outer = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_column = nullptr;
     QHBoxLayout* m_controls = nullptr;

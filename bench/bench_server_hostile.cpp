@@ -1,7 +1,9 @@
 // The server under hostile and heavy load from a few free accounts, through
 // real sockets: the veltrona-server program runs in a process of its own (a
 // fresh one per benchmark), and ordinary users of other businesses sign in
-// and write meanwhile, each request timed from connect to the reply's end.
+// and write meanwhile (seven of them, in a process of their own, each from an
+// address of its own: support/other_users.h), each request timed from
+// connect to the reply's end.
 //
 //   BM_SlowBodies  64 connections from 16 addresses send a sign-in head
 //                  declaring 1,000 bytes, then 100 bytes a second, each cut
@@ -10,8 +12,8 @@
 //                  party imports at 4.3 KB/s, just above the least rate the
 //                  server allows, each sent again once answered. Seven other
 //                  users sign in and write (a party, an import of five rows,
-//                  a Tally party) from addresses of their own, over and
-//                  over. Goal: every one of theirs answered 200.
+//                  a Tally party), over and over. Goal: every one of theirs
+//                  answered 200.
 //   BM_HeavyReads  16 clients read, over and over, the party list of a
 //                  business holding the largest values (one party of
 //                  VELTRONA_BENCH_VALUE_MB MB, default 60: what a restore took
@@ -46,6 +48,20 @@
 //                  beside the seven other users. Goals: at most 30 of the
 //                  login's passwords checked (answered 401, not 429); the
 //                  holder's and the others' all 200.
+//   BM_OthersAlone the seven other users with nothing else running, to
+//                  read the goals below against the machine as it is.
+//   BM_HoldingAccounts  8 or 16 free accounts, each from an address of its
+//                  own, send four bodies of 4 MiB at once (all but the last
+//                  byte) and hold them, each sent again once answered, while
+//                  seven other users sign in and write. Goals: theirs all
+//                  200, p99 <= 1 s; the server's peak memory <= 1 GB.
+//   BM_RefusedBodies eight such accounts, and one more relaying whole 4 MiB
+//                  bodies from 16 addresses (eight connections each) as fast
+//                  as they go, then a kilobyte every half second on each for
+//                  up to a minute, refused or not. Goals as above.
+//   BM_OneAccountBusinesses one account makes eight businesses and imports
+//                  5,000 parties into each, four at once in each, over and
+//                  over. Goals as above.
 //
 //   build/bench/bench_server_hostile [--benchmark_filter=BM_SlowBodies]
 //   VELTRONA_SERVER=/path/to/other/veltrona-server build/bench/bench_server_hostile
@@ -53,6 +69,7 @@
 // Linux: every client address is one of 127.0.0.0/8.
 #include "core/database/sqlite_db.h"
 #include "support/http_client.h"
+#include "support/other_users.h"
 #include "support/program_pages.h"
 #include "support/server_process.h"
 #include "support/server_seed.h"
@@ -108,70 +125,8 @@ int statusOf(const bench::HttpReply& reply) {
     return reply.status;
 }
 
-// Answers timed, by status.
-class Tally {
-public:
-    void add(double ms, int status) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_ms.push_back(ms);
-        ++m_byStatus[status];
-        if (ms > 500)
-            ++m_over500;
-        if (ms > 1000)
-            ++m_over1000;
-    }
-    double quantile(double q) const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_ms.empty())
-            return 0;
-        std::vector<double> sorted = m_ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
-    }
-    int count(int status) const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_byStatus.value(status);
-    }
-    int size() const {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return int(m_ms.size());
-    }
-    int over500() const { return m_over500; }
-    int over1000() const { return m_over1000; }
-    QString text() const {
-        QStringList parts;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            for (auto it = m_byStatus.cbegin(); it != m_byStatus.cend(); ++it)
-                parts << QStringLiteral("%1× %2")
-                             .arg(it.value())
-                             .arg(it.key() == 0 ? QStringLiteral("none")
-                                                : QString::number(it.key()));
-        }
-        return QStringLiteral("%1; p50 %2 ms, p99 %3 ms, max %4 ms, %5 over 0.5 s, %6 over 1 s")
-            .arg(parts.join(QStringLiteral(", ")))
-            .arg(quantile(0.5), 0, 'f', 1)
-            .arg(quantile(0.99), 0, 'f', 1)
-            .arg(quantile(1.0), 0, 'f', 1)
-            .arg(m_over500.load())
-            .arg(m_over1000.load());
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<double> m_ms;
-    QMap<int, int> m_byStatus;
-    std::atomic<int> m_over500{0};
-    std::atomic<int> m_over1000{0};
-};
-
-void report(benchmark::State& state, const char* what, const Tally& t) {
-    std::fprintf(stderr, "  %-28s %s\n", what, qPrintable(t.text()));
-    const std::string name(what);
-    state.counters[name + " p99 ms"] = t.quantile(0.99);
-    state.counters[name + " max ms"] = t.quantile(1.0);
-    state.counters[name + " not 200"] = t.size() - t.count(200);
-}
+using bench::report;
+using bench::Tally;
 
 // A body declared `declared` bytes long sent to `target` as `token` from
 // `from` at `rate` bytes a second, for up to `cutAfter` (then the connection
@@ -216,38 +171,6 @@ int trickle(int port, const std::string& from, const QString& token, const char*
     return status;
 }
 
-// An ordinary user: signs in, then writes, over and over until `stop`.
-void ordinaryUser(int port, const QString& tag, const std::string& from,
-                  const std::atomic<bool>& stop, Tally& signIns, Tally& writes) {
-    for (int round = 0; !stop; ++round) {
-        auto start = Clock::now();
-        const bench::HttpReply in = bench::request(
-            port, "POST", QStringLiteral("/auth.php?action=login"), {},
-            json({{"email", tag + QStringLiteral("@bench.example.in")}, {"password", "secret1"}}),
-            from, 60000);
-        signIns.add(msSince(start), statusOf(in));
-        const QString token = in.json.value(QStringLiteral("token")).toString();
-        if (token.isEmpty())
-            continue;
-        const QString name = QStringLiteral("%1 %2").arg(tag).arg(round);
-        QJsonArray rows;
-        for (int i = 0; i < 5; ++i)
-            rows.append(QJsonObject{{"name", QStringLiteral("%1 row %2").arg(name).arg(i)}});
-        const std::pair<QString, QJsonObject> work[] = {
-            {QStringLiteral("/parties.php?action=add"), {{"type", "customer"}, {"name", name}}},
-            {QStringLiteral("/parties.php?action=import_parties"),
-             {{"type", "vendor"}, {"rows", rows}}},
-            {QStringLiteral("/parties.php?action=upsert_from_tally"),
-             {{"type", "vendor"}, {"name", name + QStringLiteral(" (Tally)")}}},
-        };
-        for (const auto& [path, body] : work) {
-            start = Clock::now();
-            writes.add(msSince(start), statusOf(bench::request(port, "POST", path, token,
-                                                               json(body), from, 60000)));
-        }
-    }
-}
-
 void BM_SlowBodies(benchmark::State& state) {
     constexpr int kSignInAddresses = 16, kSignInsPerAddress = 4;
     constexpr int kAccounts = 8, kBodiesPerAccount = 4, kBodyAddresses = 4;
@@ -261,11 +184,10 @@ void BM_SlowBodies(benchmark::State& state) {
         }
         static int run = 0;
         ++run;
-        QStringList flooders, others;
+        QStringList flooders;
         for (int i = 0; i < kAccounts; ++i)
             flooders << bench::newBusiness(port, QStringLiteral("slow%1r%2").arg(i).arg(run));
-        for (int i = 0; i < kOthers; ++i) others << QStringLiteral("user%1r%2").arg(i).arg(run);
-        for (const QString& tag : others) bench::newBusiness(port, tag);
+        bench::OtherUsers others(port, QStringLiteral("slowr%1").arg(run), kOthers, 22);
 
         std::atomic<bool> stop{false};
         Tally signInFlood, bodyFlood, signIns, writes;
@@ -293,13 +215,15 @@ void BM_SlowBodies(benchmark::State& state) {
                 });
         // The flood settles in: every place it could take is taken.
         std::this_thread::sleep_for(std::chrono::seconds(8));
-        std::vector<std::thread> users;
-        for (int i = 0; i < kOthers; ++i)
-            users.emplace_back(
-                [&, i] { ordinaryUser(port, others[i], address(22, i), stop, signIns, writes); });
+        if (!others.start()) {
+            state.SkipWithError("the other users did not start");
+            stop = true;
+            for (auto& t : threads) t.join();
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::seconds(30));
+        others.stop(signIns, writes);
         stop = true;
-        for (auto& t : users) t.join();
         for (auto& t : threads) t.join();
         std::fprintf(stderr, "slow bodies, %d sign-in connections and %d bodies:\n",
                      kSignInAddresses * kSignInsPerAddress, kAccounts * kBodiesPerAccount);
@@ -899,6 +823,279 @@ void BM_SpreadGuesses(benchmark::State& state) {
     }
 }
 
+// ---- Body bytes shared fairly: accounts that hold bodies, refused bodies,
+// one account's businesses.
+
+constexpr qsizetype kLargestBody = 4 * 1024 * 1024;
+
+QByteArray bodyHead(const char* target, const QString& token, qsizetype declared) {
+    return QByteArray("POST /erp/api/") + target +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nAuthorization: "
+           "Bearer " +
+           token.toLatin1() + "\r\nContent-Length: " + QByteArray::number(declared) + "\r\n\r\n";
+}
+
+// The status at the start of what the server sent; 0 when none.
+int statusIn(const char* bytes, ssize_t n) {
+    return n >= 12 && QByteArray(bytes, 9) == "HTTP/1.1 " ? QByteArray(bytes + 9, 3).toInt() : 0;
+}
+
+// A body of the largest size sent at once but for as many bytes as its head
+// takes (so that four, heads and all, fill exactly the 16 MiB one address
+// may send at once), then held until the server answers or closes, or
+// `stop`. The status; 0 when none.
+int sendAndHold(int port, const std::string& from, const QString& token,
+                const std::atomic<bool>& stop) {
+    const int fd = bench::connectFrom(from, port, true);
+    if (fd < 0)
+        return -1;
+    const QByteArray head = bodyHead("parties.php?action=import_parties", token, kLargestBody);
+    int status = 0;
+    if (bench::sendAll(fd, head + "{" + QByteArray(kLargestBody - head.size() - 1, ' '))) {
+        while (!stop) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (::poll(&pfd, 1, 100) == 0)
+                continue;
+            char buf[256];
+            status = statusIn(buf, ::recv(fd, buf, sizeof(buf), 0));
+            break;
+        }
+    }
+    ::close(fd);
+    return status;
+}
+
+// A whole body of the largest size sent as fast as the socket takes it,
+// whatever the server answers meanwhile, then a kilobyte more every half
+// second for up to a minute, as a client relaying a stream would, until the
+// server closes or `stop`. The status; 0 when none came.
+int relay(int port, const std::string& from, const QString& token, const std::atomic<bool>& stop) {
+    const int fd = bench::connectFrom(from, port, true);
+    if (fd < 0)
+        return -1;
+    const QByteArray body = "{" + QByteArray(kLargestBody - 2, ' ') + "}";
+    int status = 0;
+    if (bench::sendAll(fd,
+                       bodyHead("parties.php?action=import_parties", token, kLargestBody) + body)) {
+        const QByteArray more(1024, ' ');
+        for (const auto end = Clock::now() + std::chrono::seconds(60);
+             !stop && Clock::now() < end;) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (::poll(&pfd, 1, 500) > 0) {
+                char buf[4096];
+                const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+                if (n <= 0)
+                    break;
+                if (status == 0)
+                    status = statusIn(buf, n);
+                continue;
+            }
+            if (!bench::sendAll(fd, more))
+                break;
+        }
+    }
+    ::close(fd);
+    return status;
+}
+
+// `accounts` free accounts, each from an address of its own, sending four
+// bodies at once (the most one user may) over and over.
+struct Holders {
+    Holders(int port, const QString& tag, int accounts) : port(port) {
+        for (int i = 0; i < accounts; ++i)
+            tokens << bench::newBusiness(port, QStringLiteral("%1h%2").arg(tag).arg(i));
+    }
+    void start() {
+        for (int a = 0; a < tokens.size(); ++a)
+            for (int i = 0; i < 4; ++i)
+                threads.emplace_back([this, a] {
+                    while (!stop) {
+                        const auto start = Clock::now();
+                        held.add(msSince(start),
+                                 sendAndHold(port, address(30, a), tokens[a], stop));
+                    }
+                });
+    }
+    void join() {
+        stop = true;
+        for (auto& t : threads) t.join();
+    }
+    int port;
+    QStringList tokens;
+    std::atomic<bool> stop{false};
+    Tally held;
+    std::vector<std::thread> threads;
+};
+
+// Seven ordinary users sign in and write for `seconds` beside whatever runs
+// now; their answers and the server's peak resident memory are reported.
+void measureOthers(benchmark::State& state, const bench::ServerProcess& server,
+                   bench::OtherUsers& others, int seconds) {
+    Tally signIns, writes;
+    if (!others.start()) {
+        state.SkipWithError("the other users did not start");
+        return;
+    }
+    const double cpuBefore = bench::cpuSeconds(server.pid());
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const double busy = (bench::cpuSeconds(server.pid()) - cpuBefore) / seconds;
+    others.stop(signIns, writes);
+    const double peak = bench::statusMb(server.pid(), "VmHWM:");
+    std::fprintf(stderr,
+                 "  server peak resident memory %.0f MB, now %.0f MB; %.2f cores busy meanwhile\n",
+                 peak, bench::statusMb(server.pid(), "VmRSS:"), busy);
+    state.counters["server peak MB"] = peak;
+    state.counters["server cores"] = busy;
+    report(state, "others' sign-ins", signIns);
+    report(state, "others' writes", writes);
+}
+
+// The seven ordinary users with nothing else running: what the goals below
+// are measured against on the machine as it is.
+void BM_OthersAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        bench::ServerProcess server(seeded->dbPath());
+        if (server.port() == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        static int run = 0;
+        bench::OtherUsers others(server.port(), QStringLiteral("aloner%1").arg(++run), 7, 22);
+        measureOthers(state, server, others, 30);
+    }
+}
+
+// 8 or 16 free accounts each send four bodies of 4 MiB at once from an
+// address of their own, then hold them, again as soon as each is answered.
+// Goal: others' writes and sign-ins all 200, p99 <= 1 s; server <= 1 GB.
+void BM_HoldingAccounts(benchmark::State& state) {
+    const int accounts = int(state.range(0));
+    for (auto _ : state) {
+        bench::ServerProcess server(seeded->dbPath());
+        if (server.port() == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        static int run = 0;
+        const QString tag = QStringLiteral("hold%1r%2").arg(accounts).arg(++run);
+        Holders holders(server.port(), tag, accounts);
+        bench::OtherUsers others(server.port(), tag, 7, 22);
+        holders.start();
+        // The bodies arrive: every byte they may take is taken.
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        measureOthers(state, server, others, 30);
+        holders.join();
+        std::fprintf(stderr, "  %d accounts holding 4 MiB bodies: %s\n", accounts,
+                     qPrintable(holders.held.text()));
+    }
+}
+
+// Eight accounts hold bodies as above, and one more account relays whole
+// 4 MiB bodies from 16 addresses, eight connections each, and keeps sending
+// on them once refused. Goal as above: what is refused is not kept.
+void BM_RefusedBodies(benchmark::State& state) {
+    constexpr int kAddresses = 16, kPerAddress = 8;
+    for (auto _ : state) {
+        bench::ServerProcess server(seeded->dbPath());
+        if (server.port() == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        static int run = 0;
+        const QString tag = QStringLiteral("refusedr%1").arg(++run);
+        Holders holders(server.port(), tag, 8);
+        const QString relayer = bench::newBusiness(server.port(), tag + QStringLiteral("relay"));
+        bench::OtherUsers others(server.port(), tag, 7, 22);
+        holders.start();
+        std::atomic<bool> stop{false};
+        Tally relayed;
+        std::vector<std::thread> relays;
+        for (int a = 0; a < kAddresses; ++a)
+            for (int i = 0; i < kPerAddress; ++i)
+                relays.emplace_back([&, a] {
+                    while (!stop) {
+                        const auto start = Clock::now();
+                        relayed.add(msSince(start),
+                                    relay(server.port(), address(31, a), relayer, stop));
+                    }
+                });
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        measureOthers(state, server, others, 30);
+        stop = true;
+        for (auto& t : relays) t.join();
+        holders.join();
+        std::fprintf(stderr, "  8 accounts holding: %s\n", qPrintable(holders.held.text()));
+        std::fprintf(stderr, "  one account relaying from %d addresses: %s\n", kAddresses,
+                     qPrintable(relayed.text()));
+    }
+}
+
+// One account makes eight businesses and imports 5,000 parties into each,
+// four imports at once in each, over and over. Goal: others' writes and
+// sign-ins all 200, p99 <= 1 s.
+void BM_OneAccountBusinesses(benchmark::State& state) {
+    constexpr int kBusinesses = 8, kImports = 4, kRows = 5000;
+    for (auto _ : state) {
+        bench::ServerProcess server(seeded->dbPath());
+        const int port = server.port();
+        if (port == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        static int run = 0;
+        const QString tag = QStringLiteral("manyr%1").arg(++run);
+        const QString email = tag + QStringLiteral("@bench.example.in");
+        // Each business made from a fresh sign-in: making one moves the
+        // session's token to it, and the token of the one before stays live.
+        QStringList tokens{bench::newBusiness(port, tag)};
+        while (tokens.size() < kBusinesses) {
+            const QString session = bench::post(port, QStringLiteral("/auth.php?action=login"),
+                                                {{"email", email}, {"password", "secret1"}})
+                                        .json.value(QStringLiteral("token"))
+                                        .toString();
+            tokens << bench::post(
+                          port, QStringLiteral("/settings.php?action=setup_business"),
+                          {{"name", QStringLiteral("%1 Branch %2").arg(tag).arg(tokens.size())},
+                           {"state", "Maharashtra"},
+                           {"create_new", true}},
+                          session)
+                          .json.value(QStringLiteral("token"))
+                          .toString();
+        }
+        bench::OtherUsers others(port, tag, 7, 22);
+        std::atomic<bool> stop{false};
+        Tally imports;
+        std::vector<std::thread> importers;
+        for (int b = 0; b < kBusinesses; ++b)
+            for (int i = 0; i < kImports; ++i)
+                importers.emplace_back([&, b, i] {
+                    for (int round = 0; !stop; ++round) {
+                        QJsonArray rows;
+                        for (int r = 0; r < kRows; ++r)
+                            rows.append(QJsonObject{{"name", QStringLiteral("B%1 I%2 R%3 #%4")
+                                                                 .arg(b)
+                                                                 .arg(i)
+                                                                 .arg(round)
+                                                                 .arg(r)}});
+                        const auto start = Clock::now();
+                        imports.add(
+                            msSince(start),
+                            statusOf(bench::request(
+                                port, "POST", QStringLiteral("/parties.php?action=import_parties"),
+                                tokens[b], json({{"type", "customer"}, {"rows", rows}}),
+                                address(32, b), 120000)));
+                    }
+                });
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        measureOthers(state, server, others, 30);
+        stop = true;
+        for (auto& t : importers) t.join();
+        std::fprintf(stderr,
+                     "  one account's %d businesses importing %d parties, %d at once each: %s\n",
+                     kBusinesses, kRows, kImports, qPrintable(imports.text()));
+    }
+}
+
 }  // namespace
 
 static int benchPage(int argc, char** argv) {
@@ -915,6 +1112,20 @@ static int benchPage(int argc, char** argv) {
         {"BM_InvoiceReaders", BM_InvoiceReaders},
         {"BM_SpreadGuesses", BM_SpreadGuesses}};
     for (const auto& [name, fn] : benches)
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_HoldingAccounts", BM_HoldingAccounts)
+        ->ArgName("accounts")
+        ->Arg(8)
+        ->Arg(16)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    for (const auto& [name, fn] : {std::pair<const char*, Bench>{"BM_OthersAlone", BM_OthersAlone},
+                                   {"BM_RefusedBodies", BM_RefusedBodies},
+                                   {"BM_OneAccountBusinesses", BM_OneAccountBusinesses}})
         benchmark::RegisterBenchmark(name, fn)
             ->Unit(benchmark::kSecond)
             ->Iterations(1)

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -35,6 +36,19 @@ double statusMb(qint64 pid, const char* key) {
                    1024.0;
     }
     return 0;
+}
+
+double cpuSeconds(qint64 pid) {
+    QFile file(procFile(pid, "stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // After the command name in parentheses: state, then 10 fields, then
+    // utime and stime in clock ticks.
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 void resetPeak(qint64 pid) {

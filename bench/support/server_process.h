@@ -17,6 +17,9 @@ QString serverProgram();
 // A line of /proc/<pid>/status in MB ("VmRSS:", "VmHWM:"); 0 when unreadable.
 // pid 0: this process.
 double statusMb(qint64 pid, const char* key);
+// The processor time a process has taken so far, user and system, in
+// seconds; 0 when unreadable.
+double cpuSeconds(qint64 pid);
 // Starts a new peak for VmHWM (a process of this user; pid 0: this process,
 // after giving its free heap back).
 void resetPeak(qint64 pid);

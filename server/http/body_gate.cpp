@@ -49,7 +49,16 @@ BodyGate::Verdict BodyGate::judge(Connection& c, const framing::Head& head) {
                                         kChunkFramingBytes
                                   : size_t(head.contentLength);
     if (!rule.anyone && m_senderOf) {
-        const std::optional<TransportSender> sender = m_senderOf(head.authorization);
+        std::optional<TransportSender> sender;
+        if (!c.senderAuthorization.empty() && c.senderAuthorization == head.authorization) {
+            sender = c.knownSender;
+        } else {
+            sender = m_senderOf(head.authorization);
+            if (sender && sender->user > 0) {
+                c.senderAuthorization = head.authorization;
+                c.knownSender = *sender;
+            }
+        }
         if (sender && sender->user <= 0) {
             c.requestBytes = head.bytes;
             return Verdict::Unread;
@@ -75,8 +84,14 @@ BodyGate::Admission BodyGate::admit(Connection& c) {
     if (c.bodyPlace || c.requestBytes == c.headBytes)
         return Admission::Go;
     const std::shared_ptr<BodyPlaces>& pool = c.anyone ? m_anyone : m_signedIn;
-    if (!pool->take(c.address, c.account))
+    if (!pool->take(c.address, c.account, c.waitingFor != nullptr)) {
+        if (!c.waitingFor) {
+            c.waitingFor = pool;
+            pool->wait();
+        }
         return Admission::Wait;
+    }
+    c.leaveQueue();
     c.bodyPlace = pool;
     return Admission::Go;
 }

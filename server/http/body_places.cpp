@@ -23,7 +23,9 @@ void BodyPlaces::onFreed(std::function<void()> freed) {
     m_freed = std::move(freed);
 }
 
-bool BodyPlaces::take(const std::string& address, std::int64_t account) {
+bool BodyPlaces::take(const std::string& address, std::int64_t account, bool waiting) {
+    if (!waiting && m_waiting.load() > 0)
+        return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_total > 0 && m_taken >= m_total)
         return false;

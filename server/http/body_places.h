@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -37,8 +38,13 @@ public:
           m_uncapped(std::move(uncapped)) {}
 
     void onFreed(std::function<void()> freed);
-    bool take(const std::string& address, std::int64_t account);
+    // Takes a place; false when there is none. Unless `waiting`, a request
+    // never passes those that wait for a place already.
+    bool take(const std::string& address, std::int64_t account, bool waiting);
     void giveBack(const std::string& address, std::int64_t account);
+    // A request starts or stops waiting for a place.
+    void wait() { ++m_waiting; }
+    void stopWaiting() { --m_waiting; }
 
 private:
     const int m_total;
@@ -50,6 +56,7 @@ private:
     std::unordered_map<std::string, int> m_held;
     std::unordered_map<std::int64_t, int> m_byAccount;
     std::function<void()> m_freed;
+    std::atomic<int> m_waiting{0};
 };
 
 }  // namespace srv::transport_detail

@@ -12,6 +12,7 @@
 namespace srv::transport_detail {
 
 Connection::~Connection() {
+    leaveQueue();
     leaveArrival();
     leaveBodyPlace();
     if (addressSlot)
@@ -21,6 +22,7 @@ Connection::~Connection() {
 }
 
 void Connection::startDraining(milliseconds most) {
+    leaveQueue();
     leaveArrival();
     std::string().swap(buffer);
     shutdownSocket(sock, SHUT_WR);
@@ -33,6 +35,11 @@ void Connection::startDraining(milliseconds most) {
 void Connection::leaveBodyPlace() {
     if (bodyPlace)
         std::exchange(bodyPlace, nullptr)->giveBack(address, account);
+}
+
+void Connection::leaveQueue() {
+    if (waitingFor)
+        std::exchange(waitingFor, nullptr)->stopWaiting();
 }
 
 void Connection::leaveSender() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/request_framing.h"
+#include "http/transport_limits.h"
 
 #include <array>
 #include <chrono>
@@ -49,6 +50,8 @@ struct Connection {
     // is let go at once: a refused body keeps nothing while it is drained.
     void startDraining(milliseconds most);
     void leaveBodyPlace();
+    // The request no longer waits for a place.
+    void leaveQueue();
     // The body's sender is no longer sending it.
     void leaveSender();
     // Whatever the request on its way holds of the bytes bodies may hold.
@@ -62,6 +65,7 @@ struct Connection {
     const std::string address;
     std::shared_ptr<AddressSlots> addressSlot;  // set while the connection holds one
     std::shared_ptr<BodyPlaces> bodyPlace;      // set while its request holds a place
+    std::shared_ptr<BodyPlaces> waitingFor;     // set while its request waits for one
     std::string buffer;                         // read ahead, not yet taken by the library
     size_t requestsLeft = 1;
     Phase phase = Phase::Idle;
@@ -83,6 +87,11 @@ struct Connection {
     std::int64_t account = 0;  // of its caller's live token (0: none)
     bool continued = false;    // told "100 Continue" before its body was read
     Clock::time_point bodyStart;
+    // Who sent the connection's last body, by its Authorization: the next
+    // request with the same one is the same sender's. (A token revoked
+    // between them is still refused by the handler; only its body is read.)
+    std::string senderAuthorization;
+    TransportSender knownSender;
     // The body's pace: the bytes it had brought at each of the last checks.
     std::array<std::int64_t, kPaceSlices> paceMarks{};
     int paceCheck = 0;  // the number of the next check

@@ -5,6 +5,7 @@
 #include "http/body_places.h"
 #include "http/connection.h"
 #include "http/refusals.h"
+#include "http/request_reader.h"
 #include "http/request_stream.h"
 #include "http/socket_calls.h"
 #include "http/waiting_room.h"
@@ -12,6 +13,7 @@
 
 #include <arpa/inet.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -28,6 +30,36 @@ using transport_detail::Clock;
 using transport_detail::Connection;
 
 thread_local ConnectionState* t_connection = nullptr;
+
+// A worker that has answered (or taken a new connection) waits this long
+// for the client's next request before it hands the connection to the
+// waiting room: a client that sends at once is read and answered by the
+// thread that is already running, as a blocking server would, without two
+// hand-overs between threads (each a wake-up the scheduler may delay on a
+// busy machine). At most a quarter of the workers wait so at once, so clients
+// that send nothing cannot keep them.
+constexpr milliseconds kWorkerLinger{10};
+
+// One of the workers that may wait for a client; empty when enough do.
+class LingerTurn {
+public:
+    LingerTurn(std::atomic<int>& lingering, int most) : m_lingering(lingering) {
+        m_taken = m_lingering.fetch_add(1) < most;
+        if (!m_taken)
+            m_lingering.fetch_sub(1);
+    }
+    ~LingerTurn() {
+        if (m_taken)
+            m_lingering.fetch_sub(1);
+    }
+    LingerTurn(const LingerTurn&) = delete;
+    LingerTurn& operator=(const LingerTurn&) = delete;
+    explicit operator bool() const { return m_taken; }
+
+private:
+    std::atomic<int>& m_lingering;
+    bool m_taken = false;
+};
 
 // Hands the heap's free memory back to the system, unless another thread is
 // doing so already: one pass covers every thread's heap, and passes one after
@@ -99,8 +131,11 @@ HttpTransport::HttpTransport(Limits limits)
       m_bodies(
           std::make_shared<transport_detail::BodyGate>(m_limits, m_arrivals, m_publicArrivals)) {
     new_task_queue = [this] {
-        auto room = std::make_shared<transport_detail::WaitingRoom>(
-            m_limits, timeoutOf(keep_alive_timeout_sec_, 0), m_bodies, m_refusals);
+        const milliseconds idle = timeoutOf(keep_alive_timeout_sec_, 0);
+        auto room =
+            std::make_shared<transport_detail::WaitingRoom>(m_limits, idle, m_bodies, m_refusals);
+        m_reader = std::make_shared<const transport_detail::RequestReader>(m_limits, idle, m_bodies,
+                                                                           m_refusals);
         auto* pool = new transport_detail::Pool(std::max<size_t>(1, m_limits.workers), room);
         room->start([this, pool](std::shared_ptr<Connection> connection) {
             pool->enqueue([this, connection] { serve(connection); });
@@ -151,60 +186,77 @@ bool HttpTransport::process_and_close_socket(socket_t sock) {
         }
         connection->addressSlot = m_slots;
     }
-    // Most clients send their request right after connecting: a request
-    // without a body that is already here runs on this worker without a
-    // detour. The waiting room reads and judges everything else.
-    char buf[16384];
-    const ssize_t n = transport_detail::readNow(sock, buf, sizeof(buf));
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
-        return true;
-    if (n > 0) {
-        connection->buffer.assign(buf, size_t(n));
-        framing::Head head;
-        if (framing::parseHead(connection->buffer, head) && !head.framingInDoubt &&
-            head.contentLength == 0 && !head.chunked) {
-            connection->headBytes = head.bytes;
-            connection->requestBytes = head.bytes;
-            serve(std::move(connection));
-            return true;
-        }
-    }
-    connection->phase =
-        connection->buffer.empty() ? Connection::Phase::Idle : Connection::Phase::Head;
-    m_room->add(std::move(connection));
+    // Most clients send their request right after connecting: one that
+    // comes at once runs on this worker without a detour.
+    if (readHere(connection))
+        serve(std::move(connection));
     return true;
 }
 
 void HttpTransport::serve(std::shared_ptr<Connection> connection) {
+    do {
+        Connection& c = *connection;
+        // c.buffer starts with a whole request (or, for one refused unread, its head).
+        transport_detail::RequestStream stream(c.sock,
+                                               timeoutOf(write_timeout_sec_, write_timeout_usec_),
+                                               svr_sock_, std::move(c.buffer), c.continued);
+        c.buffer.clear();
+        ConnectionState state;
+        t_connection = &state;
+        bool connectionClosed = false;
+        const bool ok = process_request(
+            stream, c.requestsLeft <= 1, connectionClosed, [&](httplib::Request& req) {
+                state.acceptEncoding = req.get_header_value("Accept-Encoding");
+                req.headers.erase("Accept-Encoding");
+            });
+        t_connection = nullptr;
+        c.leaveBodyPlace();
+        --c.requestsLeft;
+        if (state.trimAfterReply)
+            trimFreedMemory();
+        if (state.closeAfterReply) {
+            c.startDraining(m_limits.body);
+            m_room->add(std::move(connection));
+            return;
+        }
+        if (!ok || connectionClosed || c.requestsLeft == 0)
+            return;
+        c.buffer = stream.takeBuffered();
+        c.nextRequest();
+    } while (readHere(connection));
+}
+
+bool HttpTransport::readHere(std::shared_ptr<Connection>& connection) {
     Connection& c = *connection;
-    // c.buffer starts with a whole request (or, for one refused unread, its head).
-    transport_detail::RequestStream stream(c.sock,
-                                           timeoutOf(write_timeout_sec_, write_timeout_usec_),
-                                           svr_sock_, std::move(c.buffer), c.continued);
-    c.buffer.clear();
-    ConnectionState state;
-    t_connection = &state;
-    bool connectionClosed = false;
-    const bool ok =
-        process_request(stream, c.requestsLeft <= 1, connectionClosed, [&](httplib::Request& req) {
-            state.acceptEncoding = req.get_header_value("Accept-Encoding");
-            req.headers.erase("Accept-Encoding");
-        });
-    t_connection = nullptr;
-    c.leaveBodyPlace();
-    --c.requestsLeft;
-    if (state.trimAfterReply)
-        trimFreedMemory();
-    if (state.closeAfterReply) {
-        c.startDraining(m_limits.body);
-        m_room->add(std::move(connection));
-        return;
+    const LingerTurn turn(m_lingering, std::max(1, int(m_limits.workers / 4)));
+    const auto until = Clock::now() + (turn ? kWorkerLinger : milliseconds(0));
+    // What is in the buffer already (a request sent before the last reply
+    // was read) is looked at first.
+    c.changed = !c.buffer.empty();
+    for (;;) {
+        if (!m_reader->receive(c))
+            return false;
+        if (c.changed) {
+            c.changed = false;
+            if (m_reader->advance(c))
+                return true;
+            if (c.closing)
+                return false;
+            // Refused (drained there) or waiting for a place.
+            if (c.phase == Connection::Phase::Draining || c.phase == Connection::Phase::Queued)
+                break;
+        }
+        const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd pfd{c.sock, POLLIN, 0};
+        if (::poll(&pfd, 1, int(left.count())) < 0 && errno != EINTR) {
+            transport_detail::logFault("waiting for a client's next request", errno);
+            break;
+        }
     }
-    if (!ok || connectionClosed || c.requestsLeft == 0)
-        return;
-    c.buffer = stream.takeBuffered();
-    c.nextRequest();
     m_room->add(std::move(connection));
+    return false;
 }
 
 }  // namespace srv

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -47,7 +48,10 @@ std::string canonicalAddress(std::string_view address);
 // One thread watches every connection that is not running a request: it
 // reads heads and bodies as they come, and hands whole requests to the
 // workers. A connection costs a worker only while its request is acted on
-// and answered. A head must arrive within `head` of its first byte; a
+// and answered, and for a few milliseconds after: a worker that has answered
+// (or taken a new connection) reads the client's next request itself when
+// it comes at once, as a blocking server would, under the same rules (at
+// most a quarter of the workers wait so at once). A head must arrive within `head` of its first byte; a
 // connection that misses it is closed. One client address may hold at most
 // `perAddress` connections at once (0: no cap; the trusted proxy, which
 // carries everybody's requests, is never capped): more are answered 429 and
@@ -92,6 +96,7 @@ class WaitingRoom;
 class AddressSlots;
 class Arrivals;
 class BodyGate;
+class RequestReader;
 struct Refusals;
 }  // namespace transport_detail
 
@@ -117,9 +122,16 @@ public:
 
 private:
     bool process_and_close_socket(socket_t sock) override;
-    // Runs the whole request at the start of the connection's buffer, then
-    // hands the connection back to the waiting room (or closes it).
+    // Runs the whole request at the start of the connection's buffer, and
+    // the connection's next ones while they come at once; then hands the
+    // connection to the waiting room (or closes it).
     void serve(std::shared_ptr<transport_detail::Connection> connection);
+    // Reads the connection's next request here, on the worker that answered
+    // the one before (or took the connection), as a blocking server would:
+    // true when it came whole within a few milliseconds and has its place,
+    // to be served here. Otherwise the waiting room takes the connection, or
+    // it is closed, and false.
+    bool readHere(std::shared_ptr<transport_detail::Connection>& connection);
 
     Limits m_limits;
     std::shared_ptr<transport_detail::AddressSlots> m_slots;
@@ -127,8 +139,12 @@ private:
     std::shared_ptr<transport_detail::Arrivals> m_publicArrivals;
     std::shared_ptr<const transport_detail::Refusals> m_refusals;
     std::shared_ptr<transport_detail::BodyGate> m_bodies;
-    // The waiting room of the latest listen(), made with its worker pool.
+    // The waiting room of the latest listen(), made with its worker pool,
+    // and the reader the workers use as it does.
     std::shared_ptr<transport_detail::WaitingRoom> m_room;
+    std::shared_ptr<const transport_detail::RequestReader> m_reader;
+    // Workers waiting for a client's next request now.
+    std::atomic<int> m_lingering{0};
 };
 
 }  // namespace srv

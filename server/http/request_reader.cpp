@@ -50,7 +50,7 @@ size_t RequestReader::room(const Connection& c) const {
     return c.buffer.size() >= end ? 0 : end - c.buffer.size();
 }
 
-bool RequestReader::receive(Connection& c) {
+bool RequestReader::receive(Connection& c) const {
     for (;;) {
         if (c.phase == Connection::Phase::Draining) {
             char buf[16384];
@@ -72,14 +72,15 @@ bool RequestReader::receive(Connection& c) {
         const size_t want = std::min(kReadPiece, room(c));
         if (want == 0)
             return true;
-        const size_t at = c.buffer.size();
-        c.buffer.resize(at + want);
-        const ssize_t n = readNow(c.sock, c.buffer.data() + at, want);
-        c.buffer.resize(at + size_t(std::max<ssize_t>(n, 0)));
+        // Read into a piece of this thread's and appended: growing the
+        // buffer by a whole piece first would clear it for nothing.
+        thread_local char piece[kReadPiece];
+        const ssize_t n = readNow(c.sock, piece, want);
         if (n == 0)
             return false;
         if (n < 0)
             return nothingYet();
+        c.buffer.append(piece, size_t(n));
         c.changed = true;
         if (c.phase == Connection::Phase::Idle) {
             c.phase = Connection::Phase::Head;
@@ -112,7 +113,7 @@ bool RequestReader::keptPace(Connection& c, Clock::time_point now) const {
 }
 
 void RequestReader::refuse(Connection& c, const char* statusLine, const std::string& message,
-                           milliseconds drainFor) {
+                           milliseconds drainFor) const {
     if (!answerUnread(c.sock, statusLine, message)) {
         c.closing = true;
         return;
@@ -122,7 +123,7 @@ void RequestReader::refuse(Connection& c, const char* statusLine, const std::str
 
 // Counts the body's new bytes against what bodies may hold; false when
 // there is no room for them (the request is refused).
-bool RequestReader::hold(Connection& c) {
+bool RequestReader::hold(Connection& c) const {
     const std::int64_t more = std::int64_t(c.buffer.size()) - c.counted;
     if (more <= 0)
         return true;
@@ -149,7 +150,7 @@ bool RequestReader::hold(Connection& c) {
 }
 
 // Whether the body is all in; false when it is not (yet), or was refused.
-bool RequestReader::bodyWhole(Connection& c) {
+bool RequestReader::bodyWhole(Connection& c) const {
     if (!c.chunked) {
         if (c.buffer.size() < c.headBytes + size_t(c.contentLength))
             return false;
@@ -173,7 +174,7 @@ bool RequestReader::bodyWhole(Connection& c) {
     return true;
 }
 
-bool RequestReader::advance(Connection& c) {
+bool RequestReader::advance(Connection& c) const {
     using Phase = Connection::Phase;
     if (c.phase == Phase::Idle || c.phase == Phase::Head) {
         framing::Head head;
@@ -230,7 +231,7 @@ bool RequestReader::advance(Connection& c) {
     return false;
 }
 
-bool RequestReader::expire(Connection& c) {
+bool RequestReader::expire(Connection& c) const {
     switch (c.phase) {
         case Connection::Phase::Body: {
             const auto now = Clock::now();

@@ -12,7 +12,8 @@ struct Refusals;
 
 // Reads a connection's request as its bytes come, head then body, and tells
 // when it is whole; answers what breaks the rules and closes what has to go.
-// Runs on the waiting room's thread only.
+// The waiting room uses it for the connections it watches, a worker for
+// the connection it holds; it keeps nothing of its own.
 class RequestReader {
 public:
     RequestReader(const TransportLimits& limits, milliseconds idle,
@@ -22,13 +23,13 @@ public:
     milliseconds headTime() const { return m_head; }
 
     // Reads what the connection has sent; false when it is to be closed.
-    bool receive(Connection& c);
+    bool receive(Connection& c) const;
     // Moves a connection on with what it has read; true when its request is
     // whole and has a place: it goes to a worker.
-    bool advance(Connection& c);
+    bool advance(Connection& c) const;
     // A connection whose time in its phase is up: answered and drained, or
     // (false) closed.
-    bool expire(Connection& c);
+    bool expire(Connection& c) const;
 
 private:
     size_t room(const Connection& c) const;
@@ -36,9 +37,9 @@ private:
     // Whether the body kept its pace at the check that is due; sets the next.
     bool keptPace(Connection& c, Clock::time_point now) const;
     void refuse(Connection& c, const char* statusLine, const std::string& message,
-                milliseconds drainFor);
-    bool hold(Connection& c);
-    bool bodyWhole(Connection& c);
+                milliseconds drainFor) const;
+    bool hold(Connection& c) const;
+    bool bodyWhole(Connection& c) const;
 
     const milliseconds m_head;
     const milliseconds m_idle;
